@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: the main build (unit, GPU and end-to-end tests under a
+# virtual X display), an AddressSanitizer + UndefinedBehaviorSanitizer build of the unit tests, a
+# ThreadSanitizer build of the concurrent tests, and bounded libFuzzer runs. Installs its own
+# dependencies. Exits non-zero when anything fails.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+
+jobs=$(nproc)
+status=0
+run() {  # run LABEL COMMAND...: keeps going after a failing stage so every summary is printed
+  echo "=== $1"
+  shift
+  if ! "$@"; then status=1; fi
+}
+xrun() {  # an X display for the GPU and end-to-end tests, virtual where none exists
+  if [ -n "${DISPLAY:-}" ]; then "$@"; else xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; fi
+}
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j "$jobs"
+run "tests" xrun ctest --test-dir build --output-on-failure -j "$jobs"
+
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZE=address,undefined \
+  -DORVANE_BUILD_DATA=OFF -DORVANE_BUILD_BENCH=OFF
+cmake --build build-asan -j "$jobs"
+run "unit tests, address and undefined-behaviour sanitizers" \
+  ctest --test-dir build-asan --output-on-failure -j "$jobs" -L unit
+
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_SANITIZE=thread \
+  -DORVANE_BUILD_DATA=OFF -DORVANE_BUILD_BENCH=OFF
+cmake --build build-tsan -j "$jobs"
+run "concurrent tests, thread sanitizer" \
+  ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L unit -R Concurrent --no-tests=error
+
+CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DORVANE_FUZZ=ON -DORVANE_BUILD_DATA=OFF -DORVANE_BUILD_BENCH=OFF -DORVANE_BUILD_TESTS=OFF
+cmake --build build-fuzz -j "$jobs"
+run "fuzzers" ctest --test-dir build-fuzz --output-on-failure -j "$jobs" -L fuzz
+
+if [ "$status" -eq 0 ]; then echo "all test stages passed"; else echo "some test stage FAILED"; fi
+exit "$status"

@@ -1,0 +1,15 @@
+#pragma once
+// Debugger output, detection and break: what the program's log needs of the process.
+
+namespace kelv::platform {
+
+// Writes text as it stands to the debugger output (standard error here).
+void DebugOutput(const char* text);
+
+// True when a tracer (gdb, lldb, strace) is attached to this process.
+bool IsDebuggerAttached();
+
+// Stops in the attached debugger; with none attached this would end the process, so check first.
+void DebugBreak();
+
+}  // namespace kelv::platform
