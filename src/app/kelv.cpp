@@ -1,0 +1,7 @@
+#include "app/kelv.hpp"
+
+namespace kelv {
+
+App* g_App = nullptr;
+
+}  // namespace kelv
