@@ -17,6 +17,22 @@ bool ParseSign(InputBuffer& in) {
 
 int32_t DigitAt(const InputBuffer& in) { return in.Peek() - '0'; }
 
+// The shared body of the vector parsers: N numbers between a pair of brace bytes.
+template <int N>
+void ParseFloats(InputBuffer& in, float (&out)[N]) {
+  in.Get('{');
+  for (int k = 0; k < N; ++k) {
+    in.SkipWhitespace();
+    out[k] = ParseFloat(in);
+    if (k < N - 1) {
+      in.SkipWhitespace();
+      in.Get(',');
+    }
+  }
+  in.SkipWhitespace();
+  in.Get('}');
+}
+
 }  // namespace
 
 bool ParseBool(InputBuffer& in) {
@@ -102,6 +118,24 @@ std::string ParseIdentifier(InputBuffer& in, bool expectColon, bool* ok) {
     if (ok && !*ok) return {};
   }
   return in.SubStr(start, end - start, ok);
+}
+
+vec2 ParseVec2(InputBuffer& in) {
+  float v[2];
+  ParseFloats(in, v);
+  return {v[0], v[1]};
+}
+
+vec3 ParseVec3(InputBuffer& in) {
+  float v[3];
+  ParseFloats(in, v);
+  return {v[0], v[1], v[2]};
+}
+
+vec4 ParseVec4(InputBuffer& in) {
+  float v[4];
+  ParseFloats(in, v);
+  return {v[0], v[1], v[2], v[3]};
 }
 
 }  // namespace kelv::parser

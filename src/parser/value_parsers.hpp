@@ -7,6 +7,7 @@
 #include <string>
 
 #include "parser/input_buffer.hpp"
+#include "support/math.hpp"
 
 namespace kelv::parser {
 
@@ -31,5 +32,13 @@ std::string ParseString(InputBuffer& in);
 // including the next ":" is skipped too; a missing colon throws, or with ok given sets it false
 // and returns the empty string.
 std::string ParseIdentifier(InputBuffer& in, bool expectColon, bool* ok = nullptr);
+
+// "{", then 2, 3 or 4 numbers separated by ",", then "}". Whitespace may stand before each
+// number, each separator and the closing brace, not before the opening brace. The brace and comma
+// bytes are consumed without being compared, so "(1;2;3)" reads as a vec3. Reaching the end where a
+// brace or separator is due throws "parser::InputBuffer::Get".
+vec2 ParseVec2(InputBuffer& in);
+vec3 ParseVec3(InputBuffer& in);
+vec4 ParseVec4(InputBuffer& in);
 
 }  // namespace kelv::parser
