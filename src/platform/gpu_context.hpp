@@ -1,0 +1,158 @@
+#pragma once
+// The immediate context: binds pipeline state and resources, clears, maps and issues draws and
+// dispatches, in the shape of a Direct3D 11 device context.
+//
+// Bindings are remembered here and handed to OpenGL at each Draw, DrawIndexed and Dispatch, per the
+// binding records of the shaders bound then: a shader's constant block bN reads the buffer set at
+// slot N of its stage, a combined sampler reads the view of its t slot through the sampler of its
+// s slot, an image reads the unordered-access view of its u slot. Binding null unbinds a slot; a
+// null state object means the Direct3D default state of its kind.
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/gpu_device.hpp"
+
+namespace kelv::platform {
+
+constexpr uint32_t MAX_VERTEX_BUFFERS = 8;
+constexpr uint32_t MAX_CONSTANT_BUFFERS = BINDINGS_PER_STAGE;
+constexpr uint32_t MAX_SHADER_RESOURCES = BINDINGS_PER_STAGE;
+constexpr uint32_t MAX_SAMPLERS = BINDINGS_PER_STAGE;
+constexpr uint32_t MAX_UNORDERED_ACCESS_VIEWS = 8;
+constexpr uint32_t MAX_VIEWPORTS = 8;
+
+class DeviceContext {
+ public:
+  explicit DeviceContext(Device* device);
+  ~DeviceContext();
+  DeviceContext(const DeviceContext&) = delete;
+  DeviceContext& operator=(const DeviceContext&) = delete;
+
+  // Input assembly.
+  void IASetInputLayout(InputLayout* layout);
+  void IASetVertexBuffers(uint32_t startSlot, uint32_t count, Buffer* const* buffers,
+                          const uint32_t* strides, const uint32_t* offsets);
+  void IASetIndexBuffer(Buffer* buffer, Format format, uint32_t offset);
+  void IASetPrimitiveTopology(PrimitiveTopology topology);
+
+  // Shaders; class instances are not supported and must be null.
+  void VSSetShader(VertexShader* shader, void* const* classInstances = nullptr, uint32_t count = 0);
+  void PSSetShader(PixelShader* shader, void* const* classInstances = nullptr, uint32_t count = 0);
+  void GSSetShader(GeometryShader* shader, void* const* classInstances = nullptr,
+                   uint32_t count = 0);
+  void CSSetShader(ComputeShader* shader, void* const* classInstances = nullptr,
+                   uint32_t count = 0);
+
+  void VSSetConstantBuffers(uint32_t startSlot, uint32_t count, Buffer* const* buffers);
+  void PSSetConstantBuffers(uint32_t startSlot, uint32_t count, Buffer* const* buffers);
+  void GSSetConstantBuffers(uint32_t startSlot, uint32_t count, Buffer* const* buffers);
+  void CSSetConstantBuffers(uint32_t startSlot, uint32_t count, Buffer* const* buffers);
+
+  void VSSetShaderResources(uint32_t startSlot, uint32_t count, ShaderResourceView* const* views);
+  void PSSetShaderResources(uint32_t startSlot, uint32_t count, ShaderResourceView* const* views);
+  void GSSetShaderResources(uint32_t startSlot, uint32_t count, ShaderResourceView* const* views);
+  void CSSetShaderResources(uint32_t startSlot, uint32_t count, ShaderResourceView* const* views);
+
+  void VSSetSamplers(uint32_t startSlot, uint32_t count, SamplerState* const* samplers);
+  void PSSetSamplers(uint32_t startSlot, uint32_t count, SamplerState* const* samplers);
+  void GSSetSamplers(uint32_t startSlot, uint32_t count, SamplerState* const* samplers);
+  void CSSetSamplers(uint32_t startSlot, uint32_t count, SamplerState* const* samplers);
+
+  // Initial counts belong to append buffers, which do not exist here; they are ignored.
+  void CSSetUnorderedAccessViews(uint32_t startSlot, uint32_t count,
+                                 UnorderedAccessView* const* views,
+                                 const uint32_t* initialCounts);
+
+  // Output merger and rasteriser. The sample mask is ignored (targets have one sample).
+  void OMSetRenderTargets(uint32_t count, RenderTargetView* const* views,
+                          DepthStencilView* depthView);
+  void OMSetBlendState(BlendState* state, const float blendFactor[4], uint32_t sampleMask);
+  void OMSetDepthStencilState(DepthStencilState* state, uint32_t stencilRef);
+  void RSSetState(RasterizerState* state);
+  void RSSetViewports(uint32_t count, const Viewport* viewports);
+
+  // Clears ignore every bound state (write masks, viewports), as Direct3D's do.
+  void ClearRenderTargetView(RenderTargetView* view, const float color[4]);
+  void ClearDepthStencilView(DepthStencilView* view, uint32_t clearFlags, float depth,
+                             uint8_t stencil);
+
+  // Dynamic buffers map with D3D11_MAP_WRITE_DISCARD (fresh contents, nothing the GPU still reads
+  // is touched) or D3D11_MAP_WRITE_NO_OVERWRITE (earlier contents kept; the caller writes only
+  // what no pending draw reads). Dynamic textures map level 0 with D3D11_MAP_WRITE_DISCARD. The
+  // memory may be written from any thread until Unmap, which is called on the device's thread.
+  HResult Map(Buffer* buffer, uint32_t subresource, MapType type, uint32_t flags,
+              MappedSubresource* mapped);
+  HResult Map(Texture2D* texture, uint32_t subresource, MapType type, uint32_t flags,
+              MappedSubresource* mapped);
+  void Unmap(Buffer* buffer, uint32_t subresource);
+  void Unmap(Texture2D* texture, uint32_t subresource);
+
+  // Replaces a default-usage buffer's contents (box not supported: the whole buffer) or a mip level
+  // of a texture (rowPitch bytes per row, row 0 at the top).
+  void UpdateSubresource(Buffer* buffer, uint32_t subresource, const void* box, const void* data,
+                         uint32_t rowPitch, uint32_t depthPitch);
+  void UpdateSubresource(Texture2D* texture, uint32_t subresource, const void* box,
+                         const void* data, uint32_t rowPitch, uint32_t depthPitch);
+
+  void Draw(uint32_t vertexCount, uint32_t startVertex);
+  void DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex);
+  void Dispatch(uint32_t groupsX, uint32_t groupsY, uint32_t groupsZ);
+
+  // Rebuilds the smaller levels of a texture made with D3D11_RESOURCE_MISC_GENERATE_MIPS.
+  void GenerateMips(ShaderResourceView* view);
+
+  // Level 0 of a colour texture, row 0 (the top) first: RGBA8 (4 bytes a pixel) or RGBA float
+  // (4 floats a pixel), converted from the texture's format. For captures and tests.
+  bool ReadTexture(Texture2D* texture, std::vector<uint8_t>& rgba8);
+  bool ReadTexture(Texture2D* texture, std::vector<float>& rgbaFloat);
+
+ private:
+  struct StageBindings {
+    Shader* shader = nullptr;
+    Buffer* constantBuffers[MAX_CONSTANT_BUFFERS] = {};
+    ShaderResourceView* resources[MAX_SHADER_RESOURCES] = {};
+    SamplerState* samplers[MAX_SAMPLERS] = {};
+  };
+
+  void SetShader(ShaderStage stage, Shader* shader);
+  void SetConstantBuffers(ShaderStage stage, uint32_t start, uint32_t count,
+                          Buffer* const* buffers);
+  void SetShaderResources(ShaderStage stage, uint32_t start, uint32_t count,
+                          ShaderResourceView* const* views);
+  void SetSamplers(ShaderStage stage, uint32_t start, uint32_t count,
+                   SamplerState* const* samplers);
+  void ApplyResources(ShaderStage stage);
+  void ApplyDrawState();
+  void ApplyFramebuffer();
+
+  Device* _device;
+  StageBindings _stages[4];
+  InputLayout* _inputLayout = nullptr;
+  Buffer* _vertexBuffers[MAX_VERTEX_BUFFERS] = {};
+  uint32_t _strides[MAX_VERTEX_BUFFERS] = {};
+  uint32_t _offsets[MAX_VERTEX_BUFFERS] = {};
+  Buffer* _indexBuffer = nullptr;
+  Format _indexFormat = DXGI_FORMAT_UNKNOWN;
+  uint32_t _indexOffset = 0;
+  PrimitiveTopology _topology = D3D11_PRIMITIVE_TOPOLOGY_UNDEFINED;
+  UnorderedAccessView* _unorderedAccessViews[MAX_UNORDERED_ACCESS_VIEWS] = {};
+  RenderTargetView* _renderTargets[MAX_RENDER_TARGETS] = {};
+  uint32_t _renderTargetCount = 0;
+  DepthStencilView* _depthView = nullptr;
+  BlendState* _blendState = nullptr;
+  float _blendFactor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  DepthStencilState* _depthStencilState = nullptr;
+  RasterizerState* _rasterizerState = nullptr;
+  Viewport _viewports[MAX_VIEWPORTS] = {};
+  uint32_t _viewportCount = 0;
+
+  // OpenGL objects of the context's own.
+  uint32_t _pipeline = 0;        // the program pipeline of the bound vertex, geometry, pixel programs
+  uint32_t _emptyVertexArray = 0;  // drawn with when no input layout is bound
+  uint32_t _drawFramebuffer = 0;
+  uint32_t _clearFramebuffer = 0;
+  uint32_t _defaultSampler = 0;  // what a null sampler slot samples with (Direct3D's default)
+};
+
+}  // namespace kelv::platform
