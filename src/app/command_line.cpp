@@ -1,0 +1,112 @@
+#include "app/command_line.hpp"
+
+#include <charconv>
+#include <string_view>
+
+namespace kelv {
+
+namespace {
+
+bool ParseInt(std::string_view text, int& out) {
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, out);
+  return ec == std::errc() && ptr == end;
+}
+
+bool ParseSeconds(std::string_view text, double& out) {
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, out);
+  return ec == std::errc() && ptr == end && out >= 0.0;
+}
+
+// "WxH" with both sides positive and sane for a display.
+bool ParseSize(std::string_view text, int& width, int& height) {
+  const size_t x = text.find('x');
+  if (x == std::string_view::npos) return false;
+  return ParseInt(text.substr(0, x), width) && ParseInt(text.substr(x + 1), height) && width >= 16 &&
+         height >= 16 && width <= 16384 && height <= 16384;
+}
+
+}  // namespace
+
+const char* CommandLineHelp() {
+  return "usage: orvane [options]\n"
+         "Plays the demo. Without options it asks for the display mode first.\n"
+         "\n"
+         "  --mode WxH            skip the dialog and use this resolution\n"
+         "  --windowed            play in a window (the default with --mode)\n"
+         "  --fullscreen          play full screen\n"
+         "  --capture DIR         render offline into DIR/frame_NNNNN.png, without sound\n"
+         "  --fps N               frames per second of a capture (default 30)\n"
+         "  --size WxH            resolution of a capture (default 1280x720)\n"
+         "  --from S, --to S      capture only demo time S to S (seconds)\n"
+         "  --capture-video FILE  also write FILE (e.g. orvane.mp4) with the soundtrack, using ffmpeg\n"
+         "  --stats FILE          write per-frame CPU times of each effect to FILE\n"
+         "  --version             print the version\n"
+         "  --help                print this text\n"
+         "\n"
+         "Keys: Left/Right seek 1 s, Up/Down 0.1 s, Page Up/Page Down 30 s, Home restarts,\n"
+         "Space pauses, V toggles vsync, Escape quits.\n"
+         "Free camera: A/D yaw, Q/E pitch, R/T roll; W/S forward and back, Z/C left and right,\n"
+         "F/V up and down (Shift moves faster).\n";
+}
+
+bool ParseCommandLine(int argc, const char* const* argv, CommandLine& out, std::string& error) {
+  bool sizeGiven = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    auto value = [&]() -> std::string_view { return argv[++i]; };
+    auto fail = [&](const char* what) {
+      error = std::string(what) + ": " + std::string(arg);
+      return false;
+    };
+
+    if (arg == "--help" || arg == "-h") {
+      out.help = true;
+    } else if (arg == "--version") {
+      out.version = true;
+    } else if (arg == "--windowed") {
+      out.windowed = true;
+    } else if (arg == "--fullscreen") {
+      out.windowed = false;
+    } else if (arg == "--mode" || arg == "--size") {
+      if (!hasValue || !ParseSize(value(), out.width, out.height)) return fail("expected WxH after");
+      out.skipDialog = true;
+      sizeGiven = true;
+    } else if (arg == "--capture") {
+      if (!hasValue) return fail("expected a directory after");
+      out.captureDir = value();
+    } else if (arg == "--capture-video") {
+      if (!hasValue) return fail("expected a file name after");
+      out.captureVideo = value();
+    } else if (arg == "--fps") {
+      if (!hasValue || !ParseInt(value(), out.captureFps) || out.captureFps < 1 || out.captureFps > 1000)
+        return fail("expected frames per second (1..1000) after");
+    } else if (arg == "--from") {
+      if (!hasValue || !ParseSeconds(value(), out.fromSeconds)) return fail("expected seconds after");
+    } else if (arg == "--to") {
+      if (!hasValue || !ParseSeconds(value(), out.toSeconds)) return fail("expected seconds after");
+    } else if (arg == "--stats") {
+      if (!hasValue) return fail("expected a file name after");
+      out.statsFile = value();
+    } else {
+      return fail("unknown option");
+    }
+  }
+  if (!out.captureVideo.empty() && out.captureDir.empty()) {
+    error = "--capture-video needs --capture DIR for its frames";
+    return false;
+  }
+  if (out.Capturing()) {
+    out.skipDialog = true;
+    if (!sizeGiven) out.width = 1280, out.height = 720;
+  }
+  if (out.toSeconds >= 0 && out.toSeconds < out.fromSeconds) {
+    error = "--to must not come before --from";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace kelv

@@ -1,0 +1,38 @@
+#pragma once
+// The optional command line. Without arguments the demo behaves as it always has: the mode dialog,
+// then the timeline once. The options skip the dialog, render offline, or report timings.
+
+#include <string>
+
+namespace kelv {
+
+struct CommandLine {
+  bool help = false;
+  bool version = false;
+
+  // --mode WxH skips the dialog; --windowed / --fullscreen choose the display (windowed by default
+  // once the dialog is skipped).
+  int width = 0;
+  int height = 0;
+  bool skipDialog = false;
+  bool windowed = true;
+
+  // --capture DIR renders the timeline offline at a fixed step into DIR/frame_NNNNN.png.
+  std::string captureDir;
+  int captureFps = 30;
+  double fromSeconds = 0.0;
+  double toSeconds = -1.0;   // negative: the end of the timeline
+  std::string captureVideo;  // --capture-video FILE.mp4: also mux the frames with the soundtrack
+
+  std::string statsFile;     // --stats FILE: per-frame CPU times per effect
+
+  bool Capturing() const { return !captureDir.empty(); }
+};
+
+// Parses argv. On a malformed command line returns false and puts the reason in error.
+bool ParseCommandLine(int argc, const char* const* argv, CommandLine& out, std::string& error);
+
+// The text --help prints.
+const char* CommandLineHelp();
+
+}  // namespace kelv

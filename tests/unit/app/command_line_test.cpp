@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/command_line.hpp"
+
+namespace kelv {
+namespace {
+
+bool Parse(std::vector<const char*> args, CommandLine& out, std::string& error) {
+  args.insert(args.begin(), "orvane");
+  return ParseCommandLine(int(args.size()), args.data(), out, error);
+}
+
+TEST(CommandLine, NoArgumentsKeepsTheDialog) {
+  CommandLine cl;
+  std::string error;
+  ASSERT_TRUE(Parse({}, cl, error));
+  EXPECT_FALSE(cl.skipDialog);
+  EXPECT_FALSE(cl.Capturing());
+}
+
+TEST(CommandLine, ModeSkipsTheDialog) {
+  CommandLine cl;
+  std::string error;
+  ASSERT_TRUE(Parse({"--mode", "320x180", "--fullscreen"}, cl, error)) << error;
+  EXPECT_TRUE(cl.skipDialog);
+  EXPECT_EQ(cl.width, 320);
+  EXPECT_EQ(cl.height, 180);
+  EXPECT_FALSE(cl.windowed);
+}
+
+TEST(CommandLine, CaptureImpliesHeadlessDefaults) {
+  CommandLine cl;
+  std::string error;
+  ASSERT_TRUE(Parse({"--capture", "out", "--fps", "10", "--from", "12.5", "--to", "20"}, cl, error)) << error;
+  EXPECT_TRUE(cl.Capturing());
+  EXPECT_TRUE(cl.skipDialog);
+  EXPECT_EQ(cl.width, 1280);
+  EXPECT_EQ(cl.height, 720);
+  EXPECT_EQ(cl.captureFps, 10);
+  EXPECT_DOUBLE_EQ(cl.fromSeconds, 12.5);
+  EXPECT_DOUBLE_EQ(cl.toSeconds, 20.0);
+}
+
+TEST(CommandLine, RejectsMalformedInput) {
+  const std::vector<std::vector<const char*>> cases = {
+      {"--mode"},          {"--mode", "320"},      {"--mode", "0x180"},   {"--mode", "320x180x2"},
+      {"--fps", "0"},      {"--fps", "ten"},       {"--from", "-1"},      {"--capture"},
+      {"--bogus"},         {"--capture", "d", "--from", "5", "--to", "4"},
+      {"--capture-video", "a.mp4"},
+  };
+  for (const auto& args : cases) {
+    CommandLine cl;
+    std::string error;
+    EXPECT_FALSE(Parse(args, cl, error)) << args[0];
+    EXPECT_FALSE(error.empty());
+  }
+}
+
+}  // namespace
+}  // namespace kelv
