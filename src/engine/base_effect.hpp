@@ -1,0 +1,68 @@
+#pragma once
+// The effect interface: what every visual effect derives from, how the engine creates one by name,
+// and the time records the engine hands it each frame.
+//
+// Call order for one effect: factory -> OnConfigChanged(settings text) -> Init -> three warm-up
+// passes (FixedUpdate, Update, Render with all times zero) -> per frame while active: its fixed
+// steps and one Update, then Render after every effect is updated. OnStart runs each time the
+// running timeline reaches the effect's start (not when a seek drops it straight into the middle).
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/timer.hpp"
+#include "support/camera.hpp"
+
+namespace kelv {
+
+class GraphicsContext;
+
+// Passed to Update once per frame. Times in ticks.
+struct UpdateState {
+  int64_t globalTime = 0;  // demo time of this frame
+  int64_t localTime = 0;   // globalTime minus the effect's start
+  int64_t delta = 0;       // demo time since the previous frame; 0 while paused and on a first update
+  bool paused = false;
+};
+
+// Passed to each fixed step. Every step of one frame carries the same times.
+struct FixedUpdateState {
+  int64_t globalTime = 0;
+  int64_t localTime = 0;
+  float delta = 0.01f;  // seconds; one fixed step
+  bool paused = false;
+};
+
+class BaseEffect {
+ public:
+  BaseEffect(const std::string& instanceName, const std::string& configName, uint32_t id);
+  virtual ~BaseEffect() = default;
+  BaseEffect(const BaseEffect&) = delete;
+  BaseEffect& operator=(const BaseEffect&) = delete;
+
+  // The full settings text, not NUL-terminated (possibly empty). The engine ignores the answer.
+  virtual bool OnConfigChanged(const std::vector<char>& buf);
+  // One-time creation of everything the effect draws with; false stops start-up.
+  virtual bool Init();
+  virtual bool Update(const UpdateState& state);
+  virtual bool FixedUpdate(const FixedUpdateState& state);
+  virtual bool Render();
+  virtual bool OnStart();
+  virtual const char* FactoryName() const = 0;
+
+  std::string _instanceName;
+  uint32_t _id;
+  int64_t _startTime = 0;  // ticks on the timeline; written by the engine
+  int64_t _endTime = 0;
+  bool _running = false;   // true while in the engine's active queue
+  std::string _configName;
+  GraphicsContext* _ctx;
+  FreeflyCamera _freeflyCamera;
+};
+
+// Creates an effect from its instance name, settings file name and id; the caller owns it.
+using EffectFactory = std::function<BaseEffect*(const char* name, const char* configName, uint32_t id)>;
+
+}  // namespace kelv

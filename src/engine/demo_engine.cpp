@@ -1,0 +1,210 @@
+#include "engine/demo_engine.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "app/init_sequence.hpp"
+#include "app/log.hpp"
+
+namespace kelv {
+
+using namespace platform;
+
+DemoEngine* g_DemoEngine = nullptr;
+
+int32_t ConsumeFixedSteps(int64_t demoDelta, double* accumulator, int64_t frequency) {
+  // The delta truncated to whole microseconds; the step compared in single precision, as the
+  // effects' own 0.01f arithmetic sees it.
+  const double x =
+      double(int64_t(double(demoDelta) * 1000000.0 / double(frequency))) * 0.000001 + *accumulator;
+  const int32_t count = int32_t(x / double(DemoEngine::FIXED_STEP));
+  *accumulator = x - double(float(count) * DemoEngine::FIXED_STEP);
+  return count;
+}
+
+DemoEngine::DemoEngine() = default;
+
+DemoEngine::~DemoEngine() {
+  for (BaseEffect* effect : _effects) delete effect;
+  _effects.clear();
+  _activeEffects.clear();
+  _pendingEffects.clear();
+  _expiredEffects.clear();
+  _forceEffect = nullptr;
+  BASS_StreamFree(_stream);
+  BASS_Free();
+  _stream = 0;
+}
+
+void DemoEngine::SetCounterSource(CounterSource* counter) {
+  _counter = counter != nullptr ? counter : &_systemCounter;
+}
+
+void DemoEngine::RegisterFactory(const std::string& name, EffectFactory factory) {
+  if (_effectFactories.contains(name)) {
+    LOG_ERROR << "Duplicate factory registration: " << name;
+    return;
+  }
+  _effectFactories.emplace(name, std::move(factory));
+}
+
+void DemoEngine::AddEffect(BaseEffect* effect, int64_t startTime, int64_t endTime) {
+  _effects.push_back(effect);
+  effect->_endTime = endTime;
+  effect->_startTime = startTime;
+}
+
+void DemoEngine::OpenSoundtrack() {
+  INIT_SOFT(BASS_Init(-1, 44100, 0, 0, 0));
+  INIT_SOFT(_stream = BASS_StreamCreateFile(false, _settings.soundtrack.c_str(), 0, 0, BASS_STREAM_PRESCAN));
+}
+
+void DemoEngine::StartSoundtrack() {
+  BASS_Start();
+  BASS_ChannelPlay(_stream, false);
+  // Never set back: a silent run stays silent through pauses and seeks.
+  if (_settings.silent) BASS_ChannelSetAttribute(_stream, BASS_ATTRIB_VOL, 0.0f);
+}
+
+void DemoEngine::ResetTimeline() {
+  const int64_t now = _demoTimer.Sample(ReadCounter());
+  _demoTimer.previous = now;  // the next frame's delta starts here
+
+  std::stable_sort(_effects.begin(), _effects.end(),
+                   [](const BaseEffect* a, const BaseEffect* b) { return a->_startTime < b->_startTime; });
+  _activeEffects.clear();
+  _pendingEffects.clear();
+  _expiredEffects.clear();
+  for (BaseEffect* effect : _effects) {
+    effect->_running = effect->_startTime <= now && now <= effect->_endTime;
+    if (now < effect->_startTime) {
+      _pendingEffects.push_back(effect);
+    } else if (now > effect->_endTime) {
+      _expiredEffects.push_back(effect);
+    } else {
+      _activeEffects.push_back(effect);
+    }
+  }
+}
+
+bool DemoEngine::Start() {
+  for (int32_t pass = 0; pass < WARM_UP_PASSES; ++pass) {
+    for (BaseEffect* effect : _effects) {
+      if (_forceEffect != nullptr && effect != _forceEffect) continue;
+      effect->FixedUpdate(_fixedUpdateState);
+      effect->Update(_updateState);
+      effect->Render();
+    }
+  }
+  StartSoundtrack();
+  _demoTimer.Start(ReadCounter());
+  _realTimer.Start(ReadCounter());
+  if (_forceEffect != nullptr) Seek(_forceEffect->_startTime);
+  return true;
+}
+
+int64_t DemoEngine::Pos() { return _demoTimer.Sample(ReadCounter()); }
+
+void DemoEngine::Seek(int64_t t) {
+  if (_forceEffect != nullptr && t < _forceEffect->_startTime) t = _forceEffect->_startTime;
+  _demoTimer.Set(t);
+  if (_stream != 0) {
+    // The music goes to the demo time truncated to whole milliseconds; a position before the
+    // start plays from the start.
+    const QWORD pos = BASS_ChannelSeconds2Bytes(_stream, TicksToWholeMilliseconds(t));
+    BASS_ChannelSetPosition(_stream, pos, BASS_POS_BYTE);
+  }
+  ResetTimeline();
+}
+
+void DemoEngine::SetPaused(bool paused) {
+  if (paused) {
+    if (_stream != 0) BASS_ChannelPause(_stream);
+    _demoTimer.Stop();
+  } else {
+    if (_stream != 0) BASS_ChannelPlay(_stream, false);
+    _demoTimer.Start(ReadCounter());
+  }
+}
+
+void DemoEngine::Tick() {
+  const int64_t r = _realTimer.Sample(ReadCounter());
+  const int64_t realDelta = r - _realTimer.previous;
+  _realTimer.previous = r;
+
+  const int64_t now = _demoTimer.Sample(ReadCounter());
+  const int64_t demoDelta = now - _demoTimer.previous;
+  _demoTimer.previous = now;
+  const bool paused = !_demoTimer.running;
+
+  FixedUpdateState fixedFrame{now, 0, FIXED_STEP, paused};
+  UpdateState frame{now, 0, demoDelta, paused};
+  const int32_t count = ConsumeFixedSteps(demoDelta, &_fixedAccumulator);
+
+  // Cameras fly on real time, so they keep moving while the demo is paused.
+  const float realSeconds = TicksToSeconds(realDelta);
+  for (BaseEffect* effect : _effects) effect->_freeflyCamera.Update(realSeconds);
+
+  if (_forceEffect != nullptr) {
+    TickForced(now, frame, fixedFrame, count);
+    return;
+  }
+
+  // Only the front is examined: an effect behind one still running stays active until
+  // everything ahead of it has been retired.
+  while (!_activeEffects.empty() && _activeEffects.front()->_endTime <= now) {
+    BaseEffect* effect = _activeEffects.front();
+    _activeEffects.pop_front();
+    _expiredEffects.push_back(effect);
+    effect->_running = false;
+  }
+
+  for (BaseEffect* effect : _activeEffects) {
+    fixedFrame.localTime = now - effect->_startTime;
+    for (int32_t i = 0; i < count; ++i) effect->FixedUpdate(fixedFrame);
+    frame.localTime = now - effect->_startTime;
+    effect->Update(frame);
+  }
+
+  _updateState.globalTime = now;
+  _fixedUpdateState.globalTime = now;
+  _updateState.paused = paused;
+  _fixedUpdateState.paused = paused;
+
+  // An effect whose end has passed too is activated all the same and retired by a later tick.
+  while (!_pendingEffects.empty() && _pendingEffects.front()->_startTime <= now) {
+    BaseEffect* effect = _pendingEffects.front();
+    _pendingEffects.pop_front();
+    _activeEffects.push_back(effect);
+    effect->_running = true;
+    effect->OnStart();
+    _updateState.localTime = now - effect->_startTime;
+    _fixedUpdateState.localTime = now - effect->_startTime;
+    effect->Update(_updateState);
+    effect->FixedUpdate(_fixedUpdateState);
+  }
+
+  for (BaseEffect* effect : _activeEffects) effect->Render();
+}
+
+void DemoEngine::TickForced(int64_t now, const UpdateState& frame,
+                            const FixedUpdateState& fixedFrame, int32_t count) {
+  BaseEffect* effect = _forceEffect;
+  UpdateState update = frame;
+  FixedUpdateState fixed = fixedFrame;
+  update.localTime = now - effect->_startTime;
+  fixed.localTime = now - effect->_startTime;
+  if (_forceFirstFrame) {
+    // The first frame runs on the kept records, whose times are still zero.
+    _forceFirstFrame = false;
+    effect->Update(_updateState);
+    effect->FixedUpdate(_fixedUpdateState);
+    effect->Render();
+    return;
+  }
+  effect->Update(update);
+  for (int32_t i = 0; i < count; ++i) effect->FixedUpdate(fixed);
+  effect->Render();
+}
+
+}  // namespace kelv

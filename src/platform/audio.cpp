@@ -1,0 +1,319 @@
+#include "platform/audio.hpp"
+
+#include <SDL2/SDL.h>
+#include <sndfile.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/debugger.hpp"
+
+namespace kelv::platform {
+
+namespace {
+
+constexpr uint32_t MAX_STREAMS = 4;
+constexpr uint16_t DEVICE_BUFFER_FRAMES = 1024;
+// A soundtrack longer than this is cut: it keeps a corrupt header from asking for unbounded memory.
+constexpr int64_t MAX_SECONDS = 15 * 60;
+constexpr sf_count_t DECODE_CHUNK_FRAMES = 16384;
+
+struct Stream {
+  bool used = false;
+  bool playing = false;
+  float volume = 1.0f;
+  std::vector<float> samples;  // interleaved stereo at the output rate
+  int64_t frames = 0;
+  int64_t cursor = 0;  // next frame to play
+  // Without a device the cursor follows the clock from the moment playing began.
+  int64_t clockStartNs = 0;
+  int64_t clockStartCursor = 0;
+};
+
+struct Output {
+  bool open = false;
+  SDL_AudioDeviceID device = 0;  // 0: no device, silent output on the clock
+  uint32_t rate = 0;
+  Stream streams[MAX_STREAMS];
+};
+
+Output g_output;
+
+int64_t NowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// Holds the device lock so the mixer never sees a stream half changed.
+class DeviceLock {
+ public:
+  DeviceLock() {
+    if (g_output.device != 0) SDL_LockAudioDevice(g_output.device);
+  }
+  ~DeviceLock() {
+    if (g_output.device != 0) SDL_UnlockAudioDevice(g_output.device);
+  }
+  DeviceLock(const DeviceLock&) = delete;
+  DeviceLock& operator=(const DeviceLock&) = delete;
+};
+
+Stream* Find(HSTREAM handle) {
+  if (!g_output.open || handle == 0 || handle > MAX_STREAMS) return nullptr;
+  Stream& s = g_output.streams[handle - 1];
+  return s.used ? &s : nullptr;
+}
+
+// Without a device, brings the cursor up to the clock.
+void FollowClock(Stream& s) {
+  if (g_output.device != 0 || !s.playing) return;
+  const int64_t now = NowNs();
+  const int64_t elapsed = now - s.clockStartNs;
+  const int64_t advanced = int64_t(double(elapsed) * g_output.rate / 1e9);
+  s.cursor = std::min(s.frames, s.clockStartCursor + advanced);
+  if (s.cursor >= s.frames) s.playing = false;
+}
+
+void RestartClock(Stream& s) {
+  s.clockStartNs = NowNs();
+  s.clockStartCursor = s.cursor;
+}
+
+void Mix(void*, Uint8* bytes, int length) {
+  float* out = reinterpret_cast<float*>(bytes);
+  const int64_t frames = length / int64_t(AUDIO_FRAME_BYTES);
+  std::fill(out, out + frames * AUDIO_CHANNELS, 0.0f);
+  for (Stream& s : g_output.streams) {
+    if (!s.used || !s.playing) continue;
+    const int64_t n = std::min(frames, s.frames - s.cursor);
+    const float* in = s.samples.data() + s.cursor * AUDIO_CHANNELS;
+    for (int64_t i = 0; i < n * AUDIO_CHANNELS; ++i) out[i] += in[i] * s.volume;
+    s.cursor += n;
+    if (s.cursor >= s.frames) s.playing = false;
+  }
+}
+
+// Reads every frame of a file as interleaved float, at most MAX_SECONDS of it.
+bool DecodeFile(const char* path, std::vector<float>* samples, int32_t* channels, int32_t* rate) {
+  SF_INFO info = {};
+  SNDFILE* file = sf_open(path, SFM_READ, &info);
+  if (file == nullptr) return false;
+  if (info.channels <= 0 || info.samplerate <= 0) {
+    sf_close(file);
+    return false;
+  }
+  const int64_t maxFrames = MAX_SECONDS * info.samplerate;
+  std::vector<float> chunk(size_t(DECODE_CHUNK_FRAMES) * info.channels);
+  int64_t total = 0;
+  for (;;) {
+    const sf_count_t got = sf_readf_float(file, chunk.data(), DECODE_CHUNK_FRAMES);
+    if (got <= 0) break;
+    const int64_t keep = std::min<int64_t>(got, maxFrames - total);
+    samples->insert(samples->end(), chunk.begin(), chunk.begin() + keep * info.channels);
+    total += keep;
+    if (total >= maxFrames) break;
+  }
+  sf_close(file);
+  *channels = info.channels;
+  *rate = info.samplerate;
+  return total > 0;
+}
+
+// Any channel count to stereo (mono doubled, beyond two the first pair), any rate to the output
+// rate by linear interpolation.
+std::vector<float> ToOutputFormat(const std::vector<float>& in, int32_t channels, int32_t rate,
+                                  uint32_t outRate) {
+  const int64_t inFrames = int64_t(in.size()) / channels;
+  auto sample = [&](int64_t frame, int32_t c) {
+    return in[size_t(frame * channels + std::min(c, channels - 1))];
+  };
+  const int64_t outFrames =
+      uint32_t(rate) == outRate
+          ? inFrames
+          : std::min(int64_t(double(inFrames) * outRate / rate), MAX_SECONDS * outRate);
+  std::vector<float> out(size_t(outFrames) * AUDIO_CHANNELS);
+  for (int64_t i = 0; i < outFrames; ++i) {
+    for (int32_t c = 0; c < int32_t(AUDIO_CHANNELS); ++c) {
+      float v;
+      if (uint32_t(rate) == outRate) {
+        v = sample(i, c);
+      } else {
+        const double pos = double(i) * rate / outRate;
+        const int64_t i0 = std::min(int64_t(pos), inFrames - 1);
+        const int64_t i1 = std::min(i0 + 1, inFrames - 1);
+        const float t = float(pos - double(i0));
+        v = sample(i0, c) * (1.0f - t) + sample(i1, c) * t;
+      }
+      out[size_t(i * AUDIO_CHANNELS + c)] = v;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+bool BASS_Init(int32_t device, DWORD freq, DWORD, void*, void*) {
+  if (g_output.open || freq == 0) return false;
+  g_output = {};
+  g_output.rate = freq;
+  g_output.open = true;
+
+  std::string problem;
+  if (device == 0) {
+    problem = "no sound device requested";
+  } else if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    problem = SDL_GetError();
+  } else {
+    SDL_AudioSpec want = {};
+    want.freq = int(freq);
+    want.format = AUDIO_F32SYS;
+    want.channels = AUDIO_CHANNELS;
+    want.samples = DEVICE_BUFFER_FRAMES;
+    want.callback = Mix;
+    SDL_AudioSpec have = {};
+    // No changes allowed: SDL converts to whatever the device really takes.
+    g_output.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (g_output.device == 0) {
+      problem = SDL_GetError();
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    } else {
+      SDL_PauseAudioDevice(g_output.device, 0);
+    }
+  }
+  if (!problem.empty()) {
+    DebugOutput(("audio: no output device (" + problem + "), playing silently on the clock\n").c_str());
+  }
+  return true;
+}
+
+bool BASS_Free() {
+  if (!g_output.open) return false;
+  if (g_output.device != 0) {
+    SDL_CloseAudioDevice(g_output.device);  // waits for the mixer to leave
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+  g_output = {};
+  return true;
+}
+
+bool BASS_Start() {
+  if (!g_output.open) return false;
+  if (g_output.device != 0) SDL_PauseAudioDevice(g_output.device, 0);
+  return true;
+}
+
+HSTREAM BASS_StreamCreateFile(bool mem, const void* file, QWORD offset, QWORD length, DWORD) {
+  if (!g_output.open || mem || file == nullptr || offset != 0 || length != 0) return 0;
+  uint32_t slot = 0;
+  while (slot < MAX_STREAMS && g_output.streams[slot].used) ++slot;
+  if (slot == MAX_STREAMS) return 0;
+
+  std::vector<float> decoded;
+  int32_t channels = 0;
+  int32_t rate = 0;
+  if (!DecodeFile(static_cast<const char*>(file), &decoded, &channels, &rate)) return 0;
+  std::vector<float> samples = ToOutputFormat(decoded, channels, rate, g_output.rate);
+  decoded = {};
+
+  DeviceLock lock;
+  Stream& s = g_output.streams[slot];
+  s = Stream{};
+  s.used = true;
+  s.frames = int64_t(samples.size() / AUDIO_CHANNELS);
+  s.samples = std::move(samples);
+  return slot + 1;
+}
+
+bool BASS_StreamFree(HSTREAM stream) {
+  std::vector<float> released;
+  {
+    DeviceLock lock;
+    Stream* s = Find(stream);
+    if (s == nullptr) return false;
+    released = std::move(s->samples);  // freed outside the lock
+    *s = Stream{};
+  }
+  return true;
+}
+
+bool BASS_ChannelPlay(HSTREAM stream, bool restart) {
+  DeviceLock lock;
+  Stream* s = Find(stream);
+  if (s == nullptr) return false;
+  FollowClock(*s);
+  if (restart) s->cursor = 0;
+  s->playing = s->cursor < s->frames;
+  RestartClock(*s);
+  return true;
+}
+
+bool BASS_ChannelPause(HSTREAM stream) {
+  DeviceLock lock;
+  Stream* s = Find(stream);
+  if (s == nullptr) return false;
+  FollowClock(*s);
+  s->playing = false;
+  return true;
+}
+
+bool BASS_ChannelIsPlaying(HSTREAM stream) {
+  DeviceLock lock;
+  Stream* s = Find(stream);
+  if (s == nullptr) return false;
+  FollowClock(*s);
+  return s->playing;
+}
+
+bool BASS_ChannelSetAttribute(HSTREAM stream, DWORD attrib, float value) {
+  DeviceLock lock;
+  Stream* s = Find(stream);
+  if (s == nullptr || attrib != BASS_ATTRIB_VOL) return false;
+  s->volume = std::clamp(value, 0.0f, 1.0f);
+  return true;
+}
+
+QWORD BASS_ChannelSeconds2Bytes(HSTREAM stream, double seconds) {
+  DeviceLock lock;
+  if (Find(stream) == nullptr) return BASS_POSITION_ERROR;
+  if (!(seconds > 0.0)) return 0;
+  const double frames = std::min(seconds * g_output.rate, double(MAX_SECONDS * g_output.rate));
+  return QWORD(frames) * AUDIO_FRAME_BYTES;
+}
+
+double BASS_ChannelBytes2Seconds(HSTREAM stream, QWORD pos) {
+  DeviceLock lock;
+  if (Find(stream) == nullptr) return -1.0;
+  return double(pos / AUDIO_FRAME_BYTES) / g_output.rate;
+}
+
+bool BASS_ChannelSetPosition(HSTREAM stream, QWORD pos, DWORD mode) {
+  DeviceLock lock;
+  Stream* s = Find(stream);
+  if (s == nullptr || mode != BASS_POS_BYTE || pos == BASS_POSITION_ERROR) return false;
+  FollowClock(*s);
+  s->cursor = int64_t(std::min<QWORD>(pos / AUDIO_FRAME_BYTES, QWORD(s->frames)));
+  RestartClock(*s);
+  if (s->cursor >= s->frames) s->playing = false;
+  return true;
+}
+
+QWORD BASS_ChannelGetPosition(HSTREAM stream, DWORD mode) {
+  DeviceLock lock;
+  Stream* s = Find(stream);
+  if (s == nullptr || mode != BASS_POS_BYTE) return BASS_POSITION_ERROR;
+  FollowClock(*s);
+  return QWORD(s->cursor) * AUDIO_FRAME_BYTES;
+}
+
+QWORD BASS_ChannelGetLength(HSTREAM stream, DWORD mode) {
+  DeviceLock lock;
+  Stream* s = Find(stream);
+  if (s == nullptr || mode != BASS_POS_BYTE) return BASS_POSITION_ERROR;
+  return QWORD(s->frames) * AUDIO_FRAME_BYTES;
+}
+
+}  // namespace kelv::platform

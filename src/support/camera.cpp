@@ -1,0 +1,57 @@
+#include "support/camera.hpp"
+
+#include "app/kelv.hpp"
+
+namespace kelv {
+
+namespace {
+
+// The back buffer every camera projects onto. Cameras are made with their effects, after the
+// display exists; without one (tools, tests) the default 1280x720 mode stands in.
+float DefaultAspectRatio() { return Camera::AspectRatioOf(1280.0f, 720.0f); }
+
+bool KeyHeld(char key) { return g_App != nullptr && g_App->_input.keys[uint8_t(key)]; }
+
+}  // namespace
+
+Camera::Camera()
+    : _aspectRatio(DefaultAspectRatio()),
+      _proj(PerspectiveFovLH(_fov, _aspectRatio, 1.0f, 2000.0f)) {}
+
+float Camera::AspectRatioOf(float width, float height) {
+  return float(int32_t(width)) / float(int32_t(height));
+}
+
+void Camera::Update(float) {
+  _proj = PerspectiveFovLH(_fov, _aspectRatio, _nearPlane, _farPlane);
+  if (!_useTarget) _target = _pos + _dir;
+  _view = LookToLH(_pos, _target - _pos, _up);
+}
+
+void FreeflyCamera::Update(float) {
+  if (KeyHeld('A')) _yaw -= TURN_STEP;
+  if (KeyHeld('D')) _yaw += TURN_STEP;
+  if (KeyHeld('Q')) _pitch -= TURN_STEP;
+  if (KeyHeld('E')) _pitch += TURN_STEP;
+  if (KeyHeld('R')) _roll += TURN_STEP;
+  if (KeyHeld('T')) _roll -= TURN_STEP;
+
+  _rotation = RotationRollPitchYaw(_pitch, _yaw, _roll);
+  _dir = TransformCoord({0, 0, 1}, _rotation);
+  _up = TransformCoord({0, 1, 0}, _rotation);
+  _right = Cross(_up, _dir);
+
+  const bool shift = g_App != nullptr && g_App->_input.shift;
+  const float s = shift ? MOVE_STEP_SHIFT : MOVE_STEP;
+  if (KeyHeld('Z')) _pos -= s * _right;
+  if (KeyHeld('C')) _pos += s * _right;
+  if (KeyHeld('W')) _pos += s * _dir;
+  if (KeyHeld('S')) _pos -= s * _dir;
+  if (KeyHeld('F')) _pos += s * _up;
+  if (KeyHeld('V')) _pos -= s * _up;
+
+  _view = LookToLH(_pos, (_pos + _dir) - _pos, _up);
+  _proj = PerspectiveFovLH(_fov, _aspectRatio, _nearPlane, _farPlane);
+}
+
+}  // namespace kelv
