@@ -1,0 +1,38 @@
+#pragma once
+// The shader compiler's core: one HLSL entry point in, one shader container out.
+//
+// HLSL goes through glslang's HLSL front end to SPIR-V (HLSL constant-block packing, HLSL semantics
+// kept as decorations), then through SPIRV-Cross to GLSL 4.50 for a separable program. On the way
+// each register of the source is moved to the OpenGL binding point the container header describes,
+// texture-sampler pairs are combined and recorded, and the vertex input signature is kept.
+
+#include <string>
+#include <vector>
+
+#include "platform/shader_container.hpp"
+
+namespace kelv::shaderc {
+
+struct CompileInput {
+  std::string fileName;  // used in messages and to resolve #include "..." next to it
+  std::string source;    // the HLSL text
+  std::string entry;
+  platform::ShaderStage stage = platform::ShaderStage::Vertex;
+};
+
+struct CompileOutput {
+  bool ok = false;
+  std::string message;                 // the reason on failure ("file:line: ..."), warnings otherwise
+  platform::ShaderContainer container;
+  std::vector<std::string> includes;   // files pulled in by #include, for build dependencies
+};
+
+CompileOutput CompileHlsl(const CompileInput& input);
+
+// ".vso", ".pso", ".gso", ".cso".
+const char* ContainerExtension(platform::ShaderStage stage);
+
+// "vs", "ps", "gs", "cs" (also accepted in upper case); false for anything else.
+bool ParseStageName(const std::string& name, platform::ShaderStage& stage);
+
+}  // namespace kelv::shaderc
