@@ -86,7 +86,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!depfile.empty()) {
-    std::string rule = output + ":";
+    std::filesystem::create_directories(std::filesystem::path(depfile).parent_path(), ignored);
+    // The source itself is listed too: a rule without dependencies would be dropped on the way
+    // to ninja, leaving the output dirty forever.
+    std::string rule = output + ": " + sourcePath;
     for (const std::string& include : result.includes) rule += " " + include;
     rule += "\n";
     if (!WriteFile(depfile, rule.data(), rule.size())) {
