@@ -1,0 +1,389 @@
+#include "blackboard/blackboard.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "app/kelv.hpp"
+#include "app/log.hpp"
+#include "parser/value_parsers.hpp"
+#include "resources/resource_manager.hpp"
+
+namespace kelv {
+
+Blackboard* g_Blackboard = nullptr;
+
+namespace {
+
+// Namespace blocks are parsed recursively; this bounds the recursion for hostile texts.
+constexpr size_t MAX_NAMESPACE_DEPTH = 64;
+
+// Element types of the data file's tracks.
+enum DataTrackType : int32_t { DATA_FLOAT = 1, DATA_VEC2 = 2, DATA_VEC3 = 3 };
+
+// Float to int32 toward zero, saturating instead of overflowing; NaN gives 0.
+int32_t TruncateToInt(float x) {
+  if (!(x == x)) return 0;
+  if (x >= 2147483648.0f) return INT32_MAX;
+  if (x <= -2147483648.0f) return INT32_MIN;
+  return int32_t(x);
+}
+
+float Lerp(float a, float b, float f) { return (1 - f) * a + f * b; }
+vec2 Lerp(vec2 a, vec2 b, float f) { return (1 - f) * a + f * b; }
+vec3 Lerp(vec3 a, vec3 b, float f) { return (1 - f) * a + f * b; }
+vec4 Lerp(vec4 a, vec4 b, float f) { return (1 - f) * a + f * b; }
+int32_t Lerp(int32_t a, int32_t b, float f) { return TruncateToInt(Lerp(float(a), float(b), f)); }
+
+// A time of 0, or one that is not a number, means "no range" for a sampled track.
+bool IsSetTime(float time) { return time != 0 && !std::isnan(time); }
+
+std::string ReadName(parser::InputBuffer& in) {
+  const uint64_t start = in.Position();
+  in.SkipWhile(parser::IsIdentifierChar);
+  return in.SubStr(start, in.Position() - start);
+}
+
+// Index of the "}" that closes the "{" at `open`, counting every brace of the raw text.
+size_t FindClosingBrace(std::string_view text, size_t open) {
+  size_t depth = 0;
+  for (size_t i = open; i < text.size(); ++i) {
+    if (text[i] == '{') ++depth;
+    if (text[i] == '}' && --depth == 0) return i;
+  }
+  return std::string_view::npos;
+}
+
+// The declared name prefixed by the enclosing namespaces, innermost first: "b.a.n" for n inside
+// namespace b inside namespace a.
+std::string FullName(const std::vector<std::string>& namespaces, const std::string& name) {
+  std::string full;
+  for (auto it = namespaces.rbegin(); it != namespaces.rend(); ++it) full += *it + ".";
+  return full + name;
+}
+
+template <typename T>
+Track<T> Constant(T value) {
+  Track<T> track;
+  track.startValue = value;
+  track.endValue = value;
+  return track;
+}
+
+// A bounds-checked cursor over the data file: every read says whether the bytes were there.
+struct ByteReader {
+  std::span<const char> data;
+  size_t pos = 0;
+
+  size_t Remaining() const { return data.size() - pos; }
+  bool Read(void* out, size_t count) {
+    if (count > Remaining()) return false;
+    std::memcpy(out, data.data() + pos, count);  // the file is little-endian, as is this machine
+    pos += count;
+    return true;
+  }
+  template <typename T>
+  bool Read(T& value) {
+    return Read(&value, sizeof(T));
+  }
+};
+
+struct DataTracks {
+  std::vector<std::pair<std::string, Track<float>>> floats;
+  std::vector<std::pair<std::string, Track<vec2>>> vec2s;
+  std::vector<std::pair<std::string, Track<vec3>>> vec3s;
+};
+
+// Reads one track payload; false when any part of it lies beyond the end of the file.
+template <typename T>
+bool ReadTrackPayload(ByteReader& in, Track<T>& track) {
+  int32_t count = 0;
+  if (!in.Read(track.startValue) || !in.Read(track.endValue) || !in.Read(track.startTime) ||
+      !in.Read(track.endTime) || !in.Read(track.step) || !in.Read(count)) {
+    return false;
+  }
+  if (count < 0 || uint64_t(count) * sizeof(T) > in.Remaining()) return false;
+  track.samples.resize(size_t(count));
+  return in.Read(track.samples.data(), size_t(count) * sizeof(T));
+}
+
+// Parses the whole file before anything is stored; null reason means success.
+const char* ParseDataFile(std::span<const char> data, DataTracks& tracks) {
+  ByteReader in{data};
+  int32_t entryCount = 0;
+  if (!in.Read(entryCount)) return "no entry count";
+  if (entryCount < 0) return "negative entry count";
+  for (int32_t entry = 0; entry < entryCount; ++entry) {
+    int32_t nameLength = 0;
+    if (!in.Read(nameLength)) return "entry runs past the end";
+    if (nameLength < 0 || size_t(nameLength) > in.Remaining()) return "name runs past the end";
+    std::string name(data.data() + in.pos, size_t(nameLength));
+    in.pos += size_t(nameLength);
+    int32_t type = 0;
+    if (!in.Read(type)) return "entry runs past the end";
+    bool ok = true;
+    switch (type) {
+      case DATA_FLOAT: ok = ReadTrackPayload(in, tracks.floats.emplace_back(name, Track<float>{}).second); break;
+      case DATA_VEC2: ok = ReadTrackPayload(in, tracks.vec2s.emplace_back(name, Track<vec2>{}).second); break;
+      case DATA_VEC3: ok = ReadTrackPayload(in, tracks.vec3s.emplace_back(name, Track<vec3>{}).second); break;
+      default: break;  // other types carry no payload
+    }
+    if (!ok) return "track runs past the end";
+  }
+  return nullptr;
+}
+
+std::string HeaderName(std::string name) {
+  for (char& c : name) {
+    if (c == '.') c = '_';
+  }
+  return name;
+}
+
+std::string HeaderValue(int32_t v) { return FormatString("%d", v); }
+std::string HeaderValue(float v) { return FormatString("%ff", v); }
+std::string HeaderValue(vec2 v) { return FormatString("vec2{ %ff, %ff }", v.x, v.y); }
+std::string HeaderValue(vec3 v) { return FormatString("vec3{ %ff, %ff, %ff }", v.x, v.y, v.z); }
+std::string HeaderValue(vec4 v) { return FormatString("vec4{ %ff, %ff, %ff, %ff }", v.x, v.y, v.z, v.w); }
+
+template <typename T>
+void AppendHeaderLines(std::string& out, const char* typeName, const NameMap<Track<T>>& tracks) {
+  for (const auto& [name, track] : tracks) {
+    if (!track.samples.empty()) continue;
+    out += FormatString("    static %s %s = %s;\n", typeName, HeaderName(name).c_str(),
+                        HeaderValue(track.startValue).c_str());
+  }
+}
+
+}  // namespace
+
+template <typename T>
+T Track<T>::Evaluate(float t) const {
+  if (samples.empty()) return t > startTime ? endValue : startValue;
+  if (IsSetTime(startTime) && IsSetTime(endTime)) {
+    if (!(t > startTime)) return startValue;
+    if (t >= endTime) return endValue;
+  }
+  if (t < startTime) return samples[0];
+  // Sample index from the time; a time past the last sample, a NaN or an odd step (zero, negative)
+  // clamps into the samples instead of reading outside them.
+  const int32_t last = int32_t(samples.size()) - 1;
+  const float inv = 1.0f / step;
+  const float position = inv * (t - startTime);
+  const int32_t i = position > 0 ? (position < float(last) ? int32_t(position) : last) : 0;
+  const int32_t j = std::min(i + 1, last);
+  if (i == j) return samples[i];  // holding the last sample, exactly
+  float f = (t - startTime - float(i) * step) * inv;
+  if (!(f > 0)) f = 0;
+  if (f > 1) f = 1;
+  return Lerp(samples[i], samples[j], f);
+}
+
+template struct Track<int32_t>;
+template struct Track<float>;
+template struct Track<vec2>;
+template struct Track<vec3>;
+template struct Track<vec4>;
+
+template <> NameMap<Track<int32_t>>& Blackboard::Tracks<int32_t>() { return _ints; }
+template <> NameMap<Track<float>>& Blackboard::Tracks<float>() { return _floats; }
+template <> NameMap<Track<vec2>>& Blackboard::Tracks<vec2>() { return _vec2s; }
+template <> NameMap<Track<vec3>>& Blackboard::Tracks<vec3>() { return _vec3s; }
+template <> NameMap<Track<vec4>>& Blackboard::Tracks<vec4>() { return _vec4s; }
+
+template <typename T>
+const NameMap<Track<T>>& Blackboard::Tracks() const {
+  return const_cast<Blackboard*>(this)->Tracks<T>();
+}
+
+bool Blackboard::Create(const char* textFileName, const char* dataFileName) {
+  if (!g_Blackboard) return false;
+  g_Blackboard->_textFileName = textFileName;
+  g_Blackboard->_dataFileName = dataFileName;
+  return g_Blackboard->Load(textFileName);
+}
+
+bool Blackboard::Load(const char* textFileName) {
+  if (!g_ResourceManager) {
+    LOG_ERROR << "No resource archive to read " << textFileName << " from";
+    return false;
+  }
+  // A text that does not decode is refused rather than parsed: its bytes are undefined.
+  std::vector<char> text;
+  if (!RESOURCE_MANAGER.LoadFile(textFileName, &text)) return false;
+  std::vector<char> data;
+  const bool haveData = !text.empty() && !_dataFileName.empty() &&
+                        RESOURCE_MANAGER.LoadFile(_dataFileName.c_str(), &data);
+  return LoadFromMemory({text.data(), text.size()}, haveData ? &data : nullptr);
+}
+
+bool Blackboard::LoadFromMemory(std::string_view text, const std::vector<char>* dataFile) {
+  if (text.empty()) return true;
+  Clear();
+  std::vector<std::string> namespaces;
+  const bool parsed = ParseText(text, namespaces);
+  if (parsed) {
+    if (dataFile) ReadDataFile(*dataFile);
+    std::lock_guard guard(_clientsLock);
+    _clients.clear();
+  }
+  WriteGeneratedHeader();
+  return parsed;
+}
+
+void Blackboard::Clear() {
+  _ints.clear();
+  _floats.clear();
+  _vec2s.clear();
+  _vec3s.clear();
+  _vec4s.clear();
+  _expressions.clear();
+}
+
+bool Blackboard::ParseText(std::string_view text, std::vector<std::string>& namespaces) {
+  parser::InputBuffer in(text);
+  while (!in.AtEnd()) {
+    in.SkipWhitespace();
+    if (in.AtEnd()) break;
+    const std::string keyword = ReadName(in);
+    in.SkipWhitespace();
+
+    if (keyword == "namespace") {
+      std::string name = ReadName(in);
+      in.SkipWhitespace();
+      if (in.AtEnd() || in.Peek() != '{') return false;
+      const size_t open = in.Position();
+      const size_t close = FindClosingBrace(text, open);
+      if (close == std::string_view::npos) return false;
+      if (namespaces.size() >= MAX_NAMESPACE_DEPTH) {
+        LOG_ERROR << "namespaces nested more than " << MAX_NAMESPACE_DEPTH << " deep";
+        return false;
+      }
+      namespaces.push_back(std::move(name));
+      if (!ParseText(text.substr(open + 1, close - open - 1), namespaces)) return false;
+      namespaces.pop_back();
+      while (in.Position() <= close) in.Consume();
+      continue;
+    }
+
+    const bool isInt = keyword == "int", isFloat = keyword == "float", isVec2 = keyword == "vec2",
+               isVec3 = keyword == "vec3", isVec4 = keyword == "vec4", isExpr = keyword == "expr";
+    if (!(isInt || isFloat || isVec2 || isVec3 || isVec4 || isExpr)) {
+      LOG_ERROR << "unknown keyword";
+      return false;
+    }
+    const std::string name = isInt || isFloat ? ReadName(in) : parser::ParseIdentifier(in, false);
+    in.SkipWhitespace();
+    if (!in.Get('=')) return false;
+    in.SkipWhitespace();
+    std::string fullName = FullName(namespaces, name);
+    if (isInt) {
+      _ints[std::move(fullName)] = Constant(parser::ParseInt(in));
+    } else if (isFloat) {
+      _floats[std::move(fullName)] = Constant(parser::ParseFloat(in));
+    } else if (isVec2) {
+      _vec2s[std::move(fullName)] = Constant(parser::ParseVec2(in));
+    } else if (isVec3) {
+      _vec3s[std::move(fullName)] = Constant(parser::ParseVec3(in));
+    } else if (isVec4) {
+      _vec4s[std::move(fullName)] = Constant(parser::ParseVec4(in));
+    } else {
+      Expression expression;
+      expression.text = parser::ParseString(in);
+      Tokenize(expression.text.c_str(), expression.tokens);  // on error it warns and keeps what it read
+      _expressions[std::move(fullName)] = std::move(expression);
+    }
+    in.SkipWhitespace();
+    if (!in.Get(';')) return false;
+  }
+  return true;
+}
+
+bool Blackboard::ReadDataFile(std::span<const char> data) {
+  DataTracks tracks;
+  if (const char* problem = ParseDataFile(data, tracks)) {
+    LOG_WARN << "Skipping corrupt blackboard data file \"" << _dataFileName << "\": " << problem;
+    return false;
+  }
+  for (auto& [name, track] : tracks.floats) _floats[name] = std::move(track);
+  for (auto& [name, track] : tracks.vec2s) _vec2s[name] = std::move(track);
+  for (auto& [name, track] : tracks.vec3s) _vec3s[name] = std::move(track);
+  return true;
+}
+
+template <typename T>
+T Blackboard::Get(std::string_view name, float t) const {
+  const Track<T>* track = FindTrack<T>(name);
+  if (!track) {
+    LOG_ERROR << "Unknown variable: " << name;
+    return T{};
+  }
+  return track->Evaluate(t);
+}
+
+int32_t Blackboard::GetInt(std::string_view name) const { return Get<int32_t>(name, 0); }
+float Blackboard::GetFloat(std::string_view name, float t) const { return Get<float>(name, t); }
+vec2 Blackboard::GetVec2(std::string_view name) const { return Get<vec2>(name, 0); }
+vec3 Blackboard::GetVec3(std::string_view name) const { return Get<vec3>(name, 0); }
+vec4 Blackboard::GetVec4(std::string_view name) const { return Get<vec4>(name, 0); }
+
+float Blackboard::GetExpr(std::string_view name, float t) const {
+  const Expression* expression = FindExpression(name);
+  if (!expression) {
+    LOG_ERROR << "Unknown expression: " << name;
+    return 0;
+  }
+  EvalContext context;
+  context.variables.emplace("t", t);
+  return Evaluator().Evaluate(expression->tokens, context);
+}
+
+bool Blackboard::IsDirty(const void* client) {
+  std::lock_guard guard(_clientsLock);
+  return _clients.insert(client).second;
+}
+
+template <typename T>
+const Track<T>* Blackboard::FindTrack(std::string_view name) const {
+  const auto& tracks = Tracks<T>();
+  const auto it = tracks.find(name);
+  return it == tracks.end() ? nullptr : &it->second;
+}
+
+template const Track<int32_t>* Blackboard::FindTrack(std::string_view) const;
+template const Track<float>* Blackboard::FindTrack(std::string_view) const;
+template const Track<vec2>* Blackboard::FindTrack(std::string_view) const;
+template const Track<vec3>* Blackboard::FindTrack(std::string_view) const;
+template const Track<vec4>* Blackboard::FindTrack(std::string_view) const;
+
+const Expression* Blackboard::FindExpression(std::string_view name) const {
+  const auto it = _expressions.find(name);
+  return it == _expressions.end() ? nullptr : &it->second;
+}
+
+std::string Blackboard::GeneratedHeader() const {
+  std::string out = "#pragma once\n\nnamespace kelv\n{\n  struct StaticBlackboard\n  {\n";
+  AppendHeaderLines(out, "int", _ints);
+  AppendHeaderLines(out, "float", _floats);
+  AppendHeaderLines(out, "vec2", _vec2s);
+  AppendHeaderLines(out, "vec3", _vec3s);
+  AppendHeaderLines(out, "vec4", _vec4s);
+  out += "  };\n}\n";
+  return out;
+}
+
+// Without an App (tests, tools) there is no root to write under. The file only opens when the
+// root has a "generated" folder, so a plain install is left untouched; failures are not reported.
+void Blackboard::WriteGeneratedHeader() const {
+  if (!g_App || g_App->_appRoot.empty()) return;
+  const std::string path = FormatString("%s//generated//blackboard_static.hpp", g_App->_appRoot.c_str());
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return;
+  const std::string text = GeneratedHeader();
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::fclose(f);
+}
+
+}  // namespace kelv
