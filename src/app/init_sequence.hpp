@@ -53,3 +53,33 @@ void ResetInitSequence();
       return ::kelv::LeaveScope();                            \
     }                                                         \
   } while (0)
+
+// Soft check of a call whose result is kept: out = expr, and the call's text is recorded when the
+// result tests false. For loaders that return handles:
+//   INIT_SOFT_ASSIGN(_texture, RESOURCE_MANAGER.LoadTexture("gfx/particle_white.png"));
+#define INIT_SOFT_ASSIGN(out, expr)                                 \
+  do {                                                              \
+    out = (expr);                                                   \
+    if (!(out)) ::kelv::RecordFailure(__FILE__, __LINE__, #expr);   \
+  } while (0)
+
+// Hard check of a call whose result is kept: as INIT_SOFT_ASSIGN, then leaves the routine.
+#define INIT_HARD_ASSIGN(out, expr)                       \
+  do {                                                    \
+    out = (expr);                                         \
+    if (!(out)) {                                         \
+      ::kelv::RecordFailure(__FILE__, __LINE__, #expr);   \
+      return ::kelv::LeaveScope();                        \
+    }                                                     \
+  } while (0)
+
+// Hard check for routines that return something other than the scope's result: records the
+// failure, closes the scope and returns `result`.
+#define INIT_HARD_OR(expr, result)                       \
+  do {                                                   \
+    if (!(expr)) {                                       \
+      ::kelv::RecordFailure(__FILE__, __LINE__, #expr);  \
+      ::kelv::LeaveScope();                              \
+      return result;                                     \
+    }                                                    \
+  } while (0)
