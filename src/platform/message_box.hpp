@@ -1,0 +1,20 @@
+#pragma once
+// A message box for the few messages the user must see (the application root not found).
+
+#include <cstdint>
+
+#include "platform/dialog.hpp"
+
+namespace kelv::platform {
+
+constexpr uint32_t MB_OK = 0x00000000;
+constexpr uint32_t MB_ICONERROR = 0x00000010;
+constexpr uint32_t MB_ICONWARNING = 0x00000030;
+constexpr uint32_t MB_ICONINFORMATION = 0x00000040;
+
+// Writes "caption: text" to standard error, then, when there is a display, shows an SDL message
+// box with an OK button and waits for it. Without a display it returns at once. owner may be null.
+// Returns IDOK.
+int MessageBox(HWND owner, const char* text, const char* caption, uint32_t type);
+
+}  // namespace kelv::platform
