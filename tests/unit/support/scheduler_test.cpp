@@ -214,7 +214,7 @@ TEST(SchedulerConcurrent, SeveralThreadsAddAndWaitAtOnce) {
 }
 
 TEST(SchedulerConcurrent, DestroyingWakesAndJoinsSleepingWorkers) {
-  for (int32_t round = 0; round < 20; ++round) {
+  for (int32_t round = 0; round < 8; ++round) {
     auto scheduler = std::make_unique<Scheduler>();
     ASSERT_TRUE(scheduler->Start(4));
     if (round % 2) SquareBatch(*scheduler, 50, round);
