@@ -13,6 +13,7 @@
 
 #include "graphics/gpu.hpp"
 #include "graphics/object_handle.hpp"
+#include "platform/dialog.hpp"
 #include "platform/image.hpp"
 #include "platform/messages.hpp"
 
@@ -101,6 +102,15 @@ struct AdapterInfo {
   std::vector<ModeDesc> modes;
 };
 
+// A display chosen without the dialog (command line, captures, tests). Headless: no window; the
+// back buffer is rendered and read back but never shown.
+struct DisplayChoice {
+  uint32_t width = 1280;
+  uint32_t height = 720;
+  bool windowed = true;
+  bool headless = false;
+};
+
 class Graphics {
  public:
   Graphics();
@@ -185,11 +195,23 @@ class Graphics {
   FeatureLevel _featureLevel = FeatureLevel(0);
   bool vsync = true;  // presentation waits for one vertical blank; V toggles it
 
-  // Device creation without the dialog (tests, captures, --mode): the device, context, presets and
-  // post-processing, as CreateDevice makes them after the dialog is accepted.
-  bool CreateDeviceObjects();
+  // Skips the dialog from now on: CreateWithConfigDialog takes this display instead.
+  static void SetDisplayChoice(const DisplayChoice& choice);
+
+  // The mode list of one adapter: one entry per size, the highest refresh rate of that size, sorted
+  // by width.
+  static std::vector<ModeDesc> MergeModes(const std::vector<ModeDesc>& listed);
+
+  // The mode dialog's procedure.
+  static INT_PTR ModeDialogProc(HWND dialog, uint32_t message, WPARAM wParam, LPARAM lParam);
 
  private:
+  bool EnumerateAdaptersAndModes(HWND dialog);
+  bool CreateDevice();
+  HWND CreateAppWindow(WNDPROC wndProc);
+  ObjectHandle CreateDefaultSwapChain(WNDPROC wndProc, bool headless);
+  bool CreateSwapChainTargets(SwapChainRecord& record);
+
   template <typename T>
   ObjectHandle LoadShader(ObjectHandle::Type type, const std::string& stem, const std::string& entry,
                           ObjectHandle* inputLayout, const std::vector<InputElementDesc>* elements);
