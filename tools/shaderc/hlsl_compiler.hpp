@@ -5,6 +5,11 @@
 // kept as decorations), then through SPIRV-Cross to GLSL 4.50 for a separable program. On the way
 // each register of the source is moved to the OpenGL binding point the container header describes,
 // texture-sampler pairs are combined and recorded, and the vertex input signature is kept.
+//
+// Varyings get locations in declaration order (system values such as SV_Position take none), and
+// separable programs match them by location: a stage's inputs list the previous stage's outputs in
+// the same order, as Direct3D's register linkage expects too. Resources without a register get the
+// lowest free register of their class; only what the entry point uses is kept.
 
 #include <string>
 #include <vector>
