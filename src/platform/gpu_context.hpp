@@ -124,7 +124,7 @@ class DeviceContext {
                    SamplerState* const* samplers);
   void ApplyResources(ShaderStage stage);
   void ApplyDrawState();
-  void ApplyFramebuffer();
+  bool PrepareDraw();  // false when there is nothing to draw with
 
   Device* _device;
   StageBindings _stages[4];

@@ -40,12 +40,14 @@ struct DeviceChild {
 };
 
 struct Buffer : DeviceChild {
+  ~Buffer() override;
   BufferDesc _desc;
   uint32_t _glBuffer = 0;
   void GetDesc(BufferDesc* desc) const { *desc = _desc; }
 };
 
 struct Texture2D : DeviceChild {
+  ~Texture2D() override;
   Texture2DDesc _desc;
   uint32_t _glTexture = 0;
   uint32_t _mipCount = 1;
@@ -79,6 +81,7 @@ struct DepthStencilView : DeviceChild {
 
 // A shader of one stage: a separable OpenGL program and the binding records from its container.
 struct Shader : DeviceChild {
+  ~Shader() override;
   ShaderStage _stage = ShaderStage::Vertex;
   uint32_t _glProgram = 0;
   std::vector<ShaderInput> _inputs;
@@ -90,6 +93,7 @@ struct GeometryShader : Shader {};
 struct ComputeShader : Shader {};
 
 struct InputLayout : DeviceChild {
+  ~InputLayout() override;
   uint32_t _glVertexArray = 0;  // attribute formats and their buffer slots
 };
 
@@ -109,6 +113,7 @@ struct DepthStencilState : DeviceChild {
 };
 
 struct SamplerState : DeviceChild {
+  ~SamplerState() override;
   SamplerDesc _desc;
   uint32_t _glSampler = 0;
   void GetDesc(SamplerDesc* desc) const { *desc = _desc; }

@@ -1,0 +1,86 @@
+#include "platform/gpu_swap_chain.hpp"
+
+#include <SDL.h>
+
+#include "app/log.hpp"
+#include "platform/gpu_context.hpp"
+#include "platform/gpu_gl.hpp"
+
+namespace kelv::platform {
+
+HResult CreateSwapChain(Device* device, const SwapChainDesc* desc, SwapChain** out) {
+  *out = nullptr;
+  if (!device || !desc || desc->BufferDesc.Width == 0 || desc->BufferDesc.Height == 0 ||
+      desc->BufferDesc.Format != DXGI_FORMAT_R8G8B8A8_UNORM || desc->SampleDesc.Count != 1)
+    return E_INVALIDARG;
+  if (desc->OutputWindow) {
+    if (SDL_GL_MakeCurrent(desc->OutputWindow, device->GlContext()) != 0) {
+      LOG_WARN << "The output window cannot show OpenGL: " << SDL_GetError();
+      SDL_GL_MakeCurrent(device->HiddenWindow(), device->GlContext());
+      return E_INVALIDARG;
+    }
+    if (!desc->Windowed && SDL_SetWindowFullscreen(desc->OutputWindow, SDL_WINDOW_FULLSCREEN) != 0)
+      LOG_WARN << "Full screen: " << SDL_GetError();
+  }
+
+  Texture2DDesc bufferDesc;
+  bufferDesc.Width = desc->BufferDesc.Width;
+  bufferDesc.Height = desc->BufferDesc.Height;
+  bufferDesc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+  bufferDesc.BindFlags = D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE;
+  Texture2D* backBuffer = nullptr;
+  HResult result = device->CreateTexture2D(&bufferDesc, nullptr, &backBuffer);
+  if (Failed(result)) return result;
+
+  SwapChain* swapChain = new SwapChain();
+  swapChain->_device = device;
+  swapChain->_desc = *desc;
+  swapChain->_backBuffer = backBuffer;
+  glCreateFramebuffers(1, &swapChain->_readFramebuffer);
+  glNamedFramebufferTexture(swapChain->_readFramebuffer, GL_COLOR_ATTACHMENT0,
+                            backBuffer->_glTexture, 0);
+  glNamedFramebufferReadBuffer(swapChain->_readFramebuffer, GL_COLOR_ATTACHMENT0);
+  *out = swapChain;
+  return S_OK;
+}
+
+SwapChain::~SwapChain() {
+  // The output window may be gone by now; the context goes back to the device's own window.
+  SDL_GL_MakeCurrent(_device->HiddenWindow(), _device->GlContext());
+  glDeleteFramebuffers(1, &_readFramebuffer);
+}
+
+HResult SwapChain::GetBuffer(uint32_t index, Texture2D** out) {
+  *out = index == 0 ? _backBuffer : nullptr;
+  return index == 0 ? S_OK : E_INVALIDARG;
+}
+
+HResult SwapChain::Present(uint32_t syncInterval, uint32_t) {
+  SDL_Window* window = _desc.OutputWindow;
+  if (!window) return S_OK;
+  if (SDL_GL_GetCurrentWindow() != window) SDL_GL_MakeCurrent(window, _device->GlContext());
+  const int32_t interval = syncInterval > 0 ? 1 : 0;
+  if (interval != _swapInterval) {
+    SDL_GL_SetSwapInterval(interval);
+    _swapInterval = interval;
+  }
+  // The back buffer keeps its top row in row 0; the window shows row 0 at the bottom, so the copy
+  // turns the image over.
+  int width = 0, height = 0;
+  SDL_GL_GetDrawableSize(window, &width, &height);
+  const GLint bufferWidth = GLint(_desc.BufferDesc.Width), bufferHeight = GLint(_desc.BufferDesc.Height);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glColorMaski(0, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glBlitNamedFramebuffer(_readFramebuffer, 0, 0, 0, bufferWidth, bufferHeight, 0, height, width, 0,
+                         GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  SDL_GL_SwapWindow(window);
+  return GlFailed() ? E_FAIL : S_OK;
+}
+
+bool SwapChain::ReadBackBuffer(std::vector<uint8_t>& rgba8) {
+  DeviceContext* context = nullptr;
+  _device->GetImmediateContext(&context);
+  return context->ReadTexture(_backBuffer, rgba8);
+}
+
+}  // namespace kelv::platform
