@@ -1,7 +1,203 @@
 #include "app/kelv.hpp"
 
+#include <cstring>
+
+#include "app/init_sequence.hpp"
+#include "app/scratch.hpp"
+#include "blackboard/blackboard.hpp"
+#include "effects/registry.hpp"
+#include "engine/demo_engine.hpp"
+#include "graphics/debug_api.hpp"
+#include "graphics/graphics.hpp"
+#include "graphics/graphics_context.hpp"
+#include "parser/settings_reader.hpp"
+#include "platform/clock.hpp"
+#include "platform/file_system.hpp"
+#include "platform/keyboard.hpp"
+#include "platform/message_box.hpp"
+#include "platform/window.hpp"
+#include "resources/resource_manager.hpp"
+#include "support/math.hpp"
+#include "support/scheduler.hpp"
+
 namespace kelv {
 
+using namespace platform;
+
 App* g_App = nullptr;
+
+App::App() {
+  g_App = this;
+}
+
+App::~App() {
+  if (g_App == this) g_App = nullptr;
+}
+
+// The start-up sequence. Each checked step that fails ends it; the report goes to the log.
+bool App::Init(void* hinstance) {
+  EnterScope();
+  INIT_HARD(FindAppRoot("resources.dat", _appRoot));
+  if (_appRoot.empty()) {
+    MessageBox(nullptr, "Unable to find app root", "Error", MB_ICONWARNING);
+    LeaveScope();
+    return false;
+  }
+  INIT_HARD(RESOURCE_MANAGER_STATIC::Create("resources.dat"));
+  INIT_HARD(LoadSettings());
+  g_Blackboard = new Blackboard();
+  INIT_HARD(Blackboard::Create("config/scratch.bb", "data/scratch.dat"));
+  g_Scheduler = new Scheduler();
+  INIT_HARD(Scheduler::Create());
+  if (_commandLine.skipDialog) {
+    Graphics::SetDisplayChoice({uint32_t(_commandLine.width), uint32_t(_commandLine.height),
+                                _commandLine.windowed, _commandLine.Capturing()});
+  }
+  INIT_HARD(Graphics::CreateWithConfigDialog(hinstance, WndProc));
+  g_DebugApi = new DebugApi();
+  INIT_HARD(DebugApi::Create(g_Graphics->GetGraphicsContext()));
+  ScratchInit();
+  InitNoise();
+  g_DemoEngine = new DemoEngine();
+  RegisterEffectFactories(*g_DemoEngine);
+  INIT_HARD(g_DemoEngine->Init(_settings.demo_config.c_str(), hinstance));
+  return LeaveScope();
+}
+
+bool App::FindAppRoot(const char* filename, std::string& root) {
+  char buffer[MAX_PATH];
+  if (!GetCurrentDirectory(MAX_PATH, buffer)) return false;
+  const std::string start = buffer;
+  std::string previous;
+  for (;;) {
+    if (!GetCurrentDirectory(MAX_PATH, buffer)) return false;
+    const std::string candidate = buffer;
+    if (candidate == previous) return false;  // ".." went nowhere: the file-system root
+    previous = candidate;
+    if (FileExists(filename) && IsRegularFile(filename)) {
+      root = candidate;
+      return true;
+    }
+    if (!SetCurrentDirectory("..")) {
+      root = start;
+      return false;
+    }
+  }
+}
+
+bool App::LoadSettings() {
+  EnterScope();
+  std::vector<char> buf;
+  INIT_HARD(RESOURCE_MANAGER.LoadFile("app.gb", &buf));
+  const AppSettings settings = parser::ReadSettingsText<AppSettings>(std::string_view(buf.data(), buf.size()));
+  _settings.demo_config = settings.demo_config;
+  _settings.rocket_host = settings.rocket_host;
+  _settings.rocket_port = settings.rocket_port;
+  return LeaveScope();
+}
+
+bool App::Run() {
+  return _commandLine.Capturing() ? RunCapture() : RunInteractive();
+}
+
+bool App::RunInteractive() {
+  g_DemoEngine->Start();
+  Message msg{};
+  const float clearColor[4] = {0, 0, 0, 0};
+  while (msg.message != WM_QUIT) {
+    if (g_DemoEngine->IsFinished()) break;
+    ScratchReset();
+    if (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessage(&msg);
+      continue;
+    }
+    UpdateInput();
+    g_Graphics->GetGraphicsContext()->SetSwapChain(g_Graphics->DefaultSwapChainHandle(), clearColor);
+    g_DemoEngine->Tick();
+    g_Graphics->Present();
+  }
+  return true;
+}
+
+void App::UpdateInput() {
+  uint8_t state[256];
+  if (!GetKeyboardState(state)) return;
+  for (int vk = 0; vk < 256; ++vk) _input.keys[vk] = (state[vk] & 0x80) != 0;
+  _input.shift = (state[VK_SHIFT] & 0x80) != 0;
+  _input.ctrl = (state[VK_CONTROL] & 0x80) != 0;
+  _input.alt = (state[VK_MENU] & 0x80) != 0;
+}
+
+LRESULT App::WndProc(HWND hwnd, uint32_t message, WPARAM wParam, LPARAM lParam) {
+  const int64_t second = PERFORMANCE_FREQUENCY;
+  const int64_t tenth = int64_t(double(PERFORMANCE_FREQUENCY * 100) * 0.001);
+  auto seekBy = [](int64_t delta) { g_DemoEngine->Seek(g_DemoEngine->Pos() + delta); };
+  InputState& input = g_App->_input;
+
+  switch (message) {
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      break;
+    case WM_KEYDOWN:
+      switch (wParam) {
+        case VK_LEFT: seekBy(-second); return 0;
+        case VK_RIGHT: seekBy(second); return 0;
+        case VK_UP: seekBy(-tenth); return 0;
+        case VK_DOWN: seekBy(tenth); return 0;
+      }
+      break;
+    case WM_KEYUP:
+      switch (wParam) {
+        case VK_ESCAPE: PostQuitMessage(0); return 0;
+        case VK_SPACE: g_DemoEngine->SetPaused(!g_DemoEngine->IsPaused()); return 0;
+        case VK_PRIOR: seekBy(-30 * second); return 0;
+        case VK_NEXT: seekBy(30 * second); return 0;
+        case VK_HOME: g_DemoEngine->Seek(0); return 0;
+        case 'V': g_Graphics->vsync = !g_Graphics->vsync; return 0;
+        case 'M': return 0;
+      }
+      break;
+    case WM_MOUSEMOVE:
+      input.mouseX = float(GET_X_LPARAM(lParam));
+      input.mouseY = float(GET_Y_LPARAM(lParam));
+      break;
+    case WM_LBUTTONDOWN: input.mouseLeft = true; break;
+    case WM_LBUTTONUP: input.mouseLeft = false; break;
+    case WM_MBUTTONDOWN: input.mouseMiddle = true; break;
+    case WM_MBUTTONUP: input.mouseMiddle = false; break;
+    case WM_RBUTTONDOWN: input.mouseRight = true; break;
+    case WM_RBUTTONUP: input.mouseRight = false; break;
+    case WM_MOUSEWHEEL:
+      input.mouseWheel += GET_WHEEL_DELTA_WPARAM(wParam) > 0 ? 1.0f : -1.0f;
+      break;
+    case WM_APP + 2:
+      DestroyWindow(hwnd);
+      break;
+  }
+  return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+bool App::Close() {
+  EnterScope();
+  Shutdown();
+  return LeaveScope();
+}
+
+void App::Shutdown() {
+  delete g_Blackboard;
+  g_Blackboard = nullptr;
+  delete g_ResourceManager;
+  g_ResourceManager = nullptr;
+  delete g_DemoEngine;
+  g_DemoEngine = nullptr;
+  delete g_DebugApi;
+  g_DebugApi = nullptr;
+  if (g_Graphics && !g_Graphics->_windowed) ShowCursor(true);
+  delete g_Graphics;
+  g_Graphics = nullptr;
+  delete g_Scheduler;
+  g_Scheduler = nullptr;
+}
 
 }  // namespace kelv

@@ -1,16 +1,53 @@
 #pragma once
-// The application: start-up in a fixed order, the main loop, shutdown.
+// The application: start-up in a fixed order, the main loop, shutdown. One App per process,
+// reachable through g_App (the blackboard reads its root directory, the camera its input state).
 
+#include <cstdint>
 #include <string>
 
+#include "app/command_line.hpp"
 #include "app/input.hpp"
+#include "app/log.hpp"
+#include "parser/settings.hpp"
+#include "platform/messages.hpp"
 
 namespace kelv {
 
 class App {
  public:
+  App();
+  ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  // The start-up sequence; false after the first failing step (the report is logged).
+  bool Init(void* hinstance);
+  // Plays the timeline until it ends or the user quits. A capture renders it offline instead.
+  bool Run();
+  // Destroys every subsystem; false when shutdown recorded a failure.
+  bool Close();
+  // The same teardown without a start-up scope, after a failed start: every subsystem made so far
+  // goes, the worker threads are joined, and the failure report is not printed a second time.
+  void Shutdown();
+
+  // Climbs from the working directory to the one holding `filename` and stays there.
+  bool FindAppRoot(const char* filename, std::string& root);
+  bool LoadSettings();
+  void UpdateInput();
+  static platform::LRESULT WndProc(platform::HWND hwnd, uint32_t message, platform::WPARAM wParam,
+                                   platform::LPARAM lParam);
+
   std::string _appRoot;  // absolute directory holding "resources.dat"; empty until found
+  AppSettings _settings;
+  InitSequenceSink _initSequenceSink;
+  DebugOutputSink _debugOutputSink;
   InputState _input;
+
+  CommandLine _commandLine;  // what the command line asked for beyond the original program
+
+ private:
+  bool RunInteractive();
+  bool RunCapture();
 };
 
 // The one App of the process; null before it is constructed (and in tests that need none).

@@ -1,0 +1,4 @@
+namespace demo
+{
+  float version = 1;
+}
