@@ -1,0 +1,114 @@
+#include "e2e.hpp"
+
+#include <stb/stb_image.h>
+#include <stb/stb_image_write.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include <sys/wait.h>
+
+namespace kelv::e2e {
+
+namespace fs = std::filesystem;
+
+RunResult RunInBuildDir(const std::string& commandLine) {
+  RunResult result;
+  const std::string full = "cd '" ORVANE_BUILD_DIR "' && " + commandLine + " 2>&1";
+  FILE* pipe = popen(full.c_str(), "r");
+  if (!pipe) return result;
+  std::array<char, 4096> chunk;
+  size_t n;
+  while ((n = fread(chunk.data(), 1, chunk.size(), pipe)) > 0) result.output.append(chunk.data(), n);
+  const int status = pclose(pipe);
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+std::string FreshDirectory(const std::string& name) {
+  const fs::path dir = fs::path(ORVANE_BUILD_DIR) / "test-output" / name;
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir.string();
+}
+
+Picture LoadPicture(const std::string& path) {
+  Picture picture;
+  int channels = 0;
+  stbi_uc* data = stbi_load(path.c_str(), &picture.width, &picture.height, &channels, 4);
+  if (!data) return {};
+  picture.rgba.assign(data, data + size_t(picture.width) * size_t(picture.height) * 4);
+  stbi_image_free(data);
+  return picture;
+}
+
+std::vector<std::string> ListFrames(const std::string& directory) {
+  std::vector<std::string> frames;
+  for (const auto& entry : fs::directory_iterator(directory)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("frame_") && name.ends_with(".png")) frames.push_back(entry.path().string());
+  }
+  std::sort(frames.begin(), frames.end());
+  return frames;
+}
+
+double MeanBrightness(const Picture& p) {
+  if (p.Empty()) return 0;
+  double sum = 0;
+  for (size_t i = 0; i < p.rgba.size(); i += 4) sum += p.rgba[i] + p.rgba[i + 1] + p.rgba[i + 2];
+  return sum / (double(p.rgba.size()) / 4 * 3);
+}
+
+double MeanDifference(const Picture& a, const Picture& b) {
+  if (a.width != b.width || a.height != b.height || a.Empty()) return 255;
+  double sum = 0;
+  for (size_t i = 0; i < a.rgba.size(); i += 4)
+    for (int c = 0; c < 3; ++c) sum += std::abs(int(a.rgba[i + c]) - int(b.rgba[i + c]));
+  return sum / (double(a.rgba.size()) / 4 * 3);
+}
+
+namespace {
+std::vector<double> Blocks(const Picture& p) {
+  constexpr int N = 16;
+  std::vector<double> blocks(N * N * 3, 0.0);
+  std::vector<int> counts(N * N, 0);
+  for (int y = 0; y < p.height; ++y) {
+    for (int x = 0; x < p.width; ++x) {
+      const int b = (y * N / p.height) * N + (x * N / p.width);
+      const uint8_t* px = &p.rgba[(size_t(y) * p.width + x) * 4];
+      for (int c = 0; c < 3; ++c) blocks[b * 3 + c] += px[c];
+      ++counts[b];
+    }
+  }
+  for (int b = 0; b < N * N; ++b)
+    for (int c = 0; c < 3; ++c) blocks[b * 3 + c] /= std::max(1, counts[b]);
+  return blocks;
+}
+}  // namespace
+
+double BlockDifference(const Picture& a, const Picture& b) {
+  if (a.width != b.width || a.height != b.height || a.Empty()) return 255;
+  const auto ba = Blocks(a), bb = Blocks(b);
+  double sum = 0;
+  for (size_t i = 0; i < ba.size(); ++i) sum += std::abs(ba[i] - bb[i]);
+  return sum / double(ba.size());
+}
+
+double CompareWithGolden(const Picture& frame, const std::string& name) {
+  const std::string path = std::string(ORVANE_GOLDEN_DIR) + "/" + name + ".png";
+  const char* update = std::getenv("ORVANE_UPDATE_GOLDEN");
+  if (update && std::string(update) == "1") {
+    fs::create_directories(ORVANE_GOLDEN_DIR);
+    stbi_write_png(path.c_str(), frame.width, frame.height, 4, frame.rgba.data(), frame.width * 4);
+    return 0;
+  }
+  const Picture golden = LoadPicture(path);
+  if (golden.Empty()) return -1;
+  return BlockDifference(frame, golden);
+}
+
+}  // namespace kelv::e2e
