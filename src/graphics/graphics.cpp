@@ -383,3 +383,14 @@ DepthStencilRecord* Graphics::GetDepthStencil(ObjectHandle h) {
 SwapChainRecord* Graphics::GetSwapChain(ObjectHandle h) { return LookupRecord(_swapChains, h, ObjectHandle::SwapChain); }
 
 }  // namespace kelv
+
+namespace kelv {
+
+ObjectHandle RESOURCE_MANAGER_STATIC::LoadTexture(const char* name, bool, ImageInfo* info) const {
+  std::vector<char> buf;
+  LoadFile(name, &buf);  // whatever decoded goes on; the image loader judges it
+  if (!g_Graphics) return {};
+  return g_Graphics->CreateTextureFromMemory(buf.data(), buf.size(), info);
+}
+
+}  // namespace kelv

@@ -14,6 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "graphics/object_handle.hpp"
+
+namespace kelv::platform {
+struct ImageInfo;
+}
+
 namespace kelv {
 
 // Multiplier of the name hash, and the seed of its first pass.
@@ -44,13 +50,16 @@ class RESOURCE_MANAGER_STATIC {
   bool Read(FILE* f);
 
   // Decodes the entry that name hashes to into *buffer (resized to the entry's original size).
-  // False, with a warning, when the block does not decode to exactly that size. A name that was
+  // False, with a warning, when the block does not decode to exactly that size or lies outside the
+  // archive. A name that was
   // never packed cannot be told apart: it yields some other entry's bytes.
   bool LoadFile(const char* name, std::vector<char>* buffer) const;
 
-  // LoadTexture(name, info = none) -> ObjectHandle goes here, beside LoadFile: declared in this
-  // class and defined with the texture loader in graphics code (it decodes the entry as LoadFile
-  // does and hands the bytes on), so this library needs nothing of graphics.
+  // Decodes the named picture as LoadFile does and makes a texture of it (with a full mip chain);
+  // the empty handle when the bytes are not a readable image. info, when given, receives the
+  // picture's size and format. The sRGB flag is accepted for the callers' sake: textures are
+  // sampled as stored. Defined with the texture loader in graphics code.
+  ObjectHandle LoadTexture(const char* name, bool srgb = false, platform::ImageInfo* info = nullptr) const;
 
   // Entry index of a name, or -1 when the archive has no entries or its tables are damaged.
   int32_t index(const char* name) const;
