@@ -58,7 +58,7 @@ class BaseEffect {
   int64_t _endTime = 0;
   bool _running = false;   // true while in the engine's active queue
   std::string _configName;
-  GraphicsContext* _ctx;
+  GraphicsContext* _ctx;  // null when made without a display (tools, tests)
   FreeflyCamera _freeflyCamera;
 };
 

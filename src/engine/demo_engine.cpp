@@ -5,6 +5,8 @@
 
 #include "app/init_sequence.hpp"
 #include "app/log.hpp"
+#include "graphics/graphics.hpp"
+#include "support/camera.hpp"
 
 namespace kelv {
 
@@ -22,7 +24,13 @@ int32_t ConsumeFixedSteps(int64_t demoDelta, double* accumulator, int64_t freque
   return count;
 }
 
-DemoEngine::DemoEngine() = default;
+DemoEngine::DemoEngine() {
+  // Every effect's cameras project onto the default back buffer; the display exists by now.
+  if (g_Graphics != nullptr && g_Graphics->DefaultSwapChain() != nullptr) {
+    const Viewport& viewport = g_Graphics->DefaultSwapChain()->viewport;
+    SetCameraViewport(viewport.Width, viewport.Height);
+  }
+}
 
 DemoEngine::~DemoEngine() {
   for (BaseEffect* effect : _effects) delete effect;

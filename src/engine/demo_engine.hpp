@@ -48,8 +48,9 @@ class DemoEngine {
   void RegisterFactory(const std::string& name, EffectFactory factory);
 
   // Loads the demo configuration from the archive, creates and initialises its effects, opens the
-  // soundtrack and builds the timeline at demo time 0. False after any recorded failure.
-  bool Init(const char* config);
+  // soundtrack and builds the timeline at demo time 0. False after any recorded failure. The
+  // application instance is not needed here and may be null.
+  bool Init(const char* config, void* instance = nullptr);
   bool ApplySettings(const DemoSettings& settings);
   // Hands the effect the text of its settings file; false when the file cannot be loaded.
   bool LoadConfigFile(const std::string& filename, BaseEffect* effect);

@@ -6,16 +6,21 @@ namespace kelv {
 
 namespace {
 
-// The back buffer every camera projects onto. Cameras are made with their effects, after the
-// display exists; without one (tools, tests) the default 1280x720 mode stands in.
-float DefaultAspectRatio() { return Camera::AspectRatioOf(1280.0f, 720.0f); }
+float g_viewportWidth = 1280.0f;
+float g_viewportHeight = 720.0f;
 
 bool KeyHeld(char key) { return g_App != nullptr && g_App->_input.keys[uint8_t(key)]; }
 
 }  // namespace
 
+void SetCameraViewport(float width, float height) {
+  if (int32_t(width) <= 0 || int32_t(height) <= 0) return;  // no usable display: keep the default
+  g_viewportWidth = width;
+  g_viewportHeight = height;
+}
+
 Camera::Camera()
-    : _aspectRatio(DefaultAspectRatio()),
+    : _aspectRatio(AspectRatioOf(g_viewportWidth, g_viewportHeight)),
       _proj(PerspectiveFovLH(_fov, _aspectRatio, 1.0f, 2000.0f)) {}
 
 float Camera::AspectRatioOf(float width, float height) {

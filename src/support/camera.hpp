@@ -10,6 +10,10 @@
 
 namespace kelv {
 
+// The size of the default back buffer every camera projects onto. The demo engine publishes it
+// once the display exists, before any effect (and so any camera) is made; until then 1280x720.
+void SetCameraViewport(float width, float height);
+
 class Camera {
  public:
   Camera();
@@ -17,7 +21,8 @@ class Camera {
   // Recomputes _proj, _target (unless _useTarget) and _view. delta is unused.
   virtual void Update(float delta);
 
-  // Width over height of a viewport, each truncated to whole pixels first.
+  // Width over height of a viewport, each truncated to whole pixels first. Fixed at construction:
+  // the display size never changes.
   static float AspectRatioOf(float width, float height);
 
   bool _useTarget = false;  // false: Update aims at _pos + _dir; true: at _target as the owner set it
