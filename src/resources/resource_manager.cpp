@@ -20,6 +20,7 @@ struct ArchiveHeader {
   uint32_t numFiles;  // stored signed; read unsigned so a negative count is simply too large
 };
 
+constexpr int64_t LZ4_MAX_EXPANSION = 255;
 constexpr int64_t TABLE_BYTES_PER_FILE = 2 * sizeof(int32_t) + sizeof(PackedFileInfo);
 
 // Length of the stream in bytes, or -1 when it cannot be measured. The position is kept.
@@ -35,6 +36,15 @@ int64_t FileLength(FILE* f) {
 // never sizes an allocation beyond the file itself.
 bool CountFitsFile(uint32_t numFiles, int64_t fileSize) {
   return static_cast<int64_t>(sizeof(ArchiveHeader)) + TABLE_BYTES_PER_FILE * numFiles <= fileSize;
+}
+
+// An entry is sound when its block lies inside the data section and its original size is one the
+// block could decode to (LZ4 makes at most 255 bytes of each input byte), so a damaged size never
+// sizes an allocation far beyond the archive.
+bool EntryFits(const PackedFileInfo& info, size_t dataSize) {
+  if (info.offset < 0 || info.compressedSize < 0 || info.originalSize < 0) return false;
+  return static_cast<uint64_t>(info.offset) + static_cast<uint64_t>(info.compressedSize) <= dataSize &&
+         static_cast<int64_t>(info.originalSize) <= LZ4_MAX_EXPANSION * info.compressedSize;
 }
 
 }  // namespace
@@ -106,10 +116,7 @@ void RESOURCE_MANAGER_STATIC::ReadTables(FILE* f) {
 
 bool RESOURCE_MANAGER_STATIC::EntriesInsideData() const {
   for (const PackedFileInfo& info : _fileInfo) {
-    if (info.offset < 0 || info.compressedSize < 0 || info.originalSize < 0) return false;
-    if (static_cast<uint64_t>(info.offset) + static_cast<uint64_t>(info.compressedSize) > _fileBuffer.size()) {
-      return false;
-    }
+    if (!EntryFits(info, _fileBuffer.size())) return false;
   }
   return true;
 }
@@ -151,10 +158,7 @@ bool RESOURCE_MANAGER_STATIC::LoadFile(const char* name, std::vector<char>* buff
     return false;
   }
   const PackedFileInfo& info = _fileInfo[i];
-  const bool inside = info.offset >= 0 && info.compressedSize >= 0 && info.originalSize >= 0 &&
-                      static_cast<uint64_t>(info.offset) + static_cast<uint64_t>(info.compressedSize) <=
-                          _fileBuffer.size();
-  if (!inside) {
+  if (!EntryFits(info, _fileBuffer.size())) {
     LOG_WARN << "entry " << i << " for \"" << name << "\" lies outside the data of " << _filename;
     return false;
   }

@@ -51,8 +51,7 @@ class RESOURCE_MANAGER_STATIC {
 
   // Decodes the entry that name hashes to into *buffer (resized to the entry's original size).
   // False, with a warning, when the block does not decode to exactly that size or lies outside the
-  // archive. A name that was
-  // never packed cannot be told apart: it yields some other entry's bytes.
+  // archive. A name that was never packed cannot be told apart: it yields some other entry's bytes.
   bool LoadFile(const char* name, std::vector<char>* buffer) const;
 
   // Decodes the named picture as LoadFile does and makes a texture of it (with a full mip chain);
