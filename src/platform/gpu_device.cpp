@@ -49,9 +49,11 @@ GLenum GlAddress(TextureAddressMode mode) {
   }
 }
 
-void GLAPIENTRY OnGlMessage(GLenum, GLenum type, GLuint, GLenum, GLsizei, const GLchar* message,
-                            const void* user) {
-  if (type != GL_DEBUG_TYPE_ERROR) return;
+// Counts and logs the driver's errors. Shader compilation failures arrive here too; they are
+// refused and logged with their info log by the shader creation, so they are not counted twice.
+void GLAPIENTRY OnGlMessage(GLenum source, GLenum type, GLuint, GLenum, GLsizei,
+                            const GLchar* message, const void* user) {
+  if (type != GL_DEBUG_TYPE_ERROR || source == GL_DEBUG_SOURCE_SHADER_COMPILER) return;
   static_cast<Device*>(const_cast<void*>(user))->CountError();
   LOG_WARN << "OpenGL: " << message;
 }
