@@ -70,15 +70,18 @@ float ParseFloat(InputBuffer& in, bool* ok) {
     anyDigit = true;
   }
 
-  // Fractional digits past the ninth cannot change a float; they are read and dropped so the
-  // 32-bit accumulator never overflows.
-  constexpr int32_t MAX_FRACTION_DIGITS = 9;
-  int32_t fraction = 0;
+  // The fraction digits are kept in a 64-bit accumulator, with the number of digits as the power
+  // of ten to divide by. Once it holds seventeen significant digits, further ones cannot change a
+  // float and are read and dropped, so no run of digits overflows it; past 400 digits (leading
+  // zeros) the fraction is below the smallest float and only the count would grow.
+  constexpr int64_t SIGNIFICANT_LIMIT = 100'000'000'000'000'000;  // 10^17
+  constexpr int32_t MAX_FRACTION_DIGITS = 400;
+  int64_t fraction = 0;
   int32_t numFractionDigits = 0;
   if (!in.AtEnd() && in.Peek() == '.') {
     in.Consume();
     for (; !in.AtEnd() && IsDigit(in.Peek()); in.Consume()) {
-      if (numFractionDigits < MAX_FRACTION_DIGITS) {
+      if (fraction < SIGNIFICANT_LIMIT && numFractionDigits < MAX_FRACTION_DIGITS) {
         fraction = fraction * 10 + DigitAt(in);
         ++numFractionDigits;
       }
@@ -93,10 +96,16 @@ float ParseFloat(InputBuffer& in, bool* ok) {
     return 0.0f;
   }
 
-  float scale = 1.0f;
-  for (int32_t i = 0; i < numFractionDigits; ++i) scale *= 10.0f;
+  // The power of ten is exact in a float up to 10^10, which covers every fraction of ten digits or
+  // fewer; the quotient is then taken in single precision. A power beyond the float range (a long
+  // run of leading zeros) is divided in double instead of becoming infinite.
+  double power = 1.0;
+  for (int32_t i = 0; i < numFractionDigits; ++i) power *= 10.0;
+  const float fractionPart = power <= std::numeric_limits<float>::max()
+                                 ? static_cast<float>(fraction) / static_cast<float>(power)
+                                 : static_cast<float>(static_cast<double>(fraction) / power);
   const float wholePart = static_cast<float>(std::min(whole, double{std::numeric_limits<float>::max()}));
-  float value = wholePart + static_cast<float>(fraction) / scale;
+  float value = wholePart + fractionPart;
   if (negative) value = -value;
   if (ok) *ok = true;
   return value;

@@ -158,8 +158,7 @@ TEST(ParseFloatTest, ComputesWholePlusFractionInSinglePrecision) {
       {"1e3", 1.0f, 1},
       {"2000.0;", 2000.0f, 6},
       {"0.123456789", 123456789.0f / 1e9f, 11},
-      // Fraction digits past the ninth are read but cannot change the value.
-      {"0.1234567891234", 123456789.0f / 1e9f, 15},
+      {"0.0000000009", 9.0f / 1e10f, 12},
       {"12345678901", 12345678901.0f, 11},
   };
   for (const auto& c : cases) {
@@ -171,11 +170,22 @@ TEST(ParseFloatTest, ComputesWholePlusFractionInSinglePrecision) {
   }
 }
 
-TEST(ParseFloatTest, HugeWholePartsStayFinite) {
-  const std::string digits(400, '9');
-  InputBuffer in(digits);
-  EXPECT_EQ(ParseFloat(in), std::numeric_limits<float>::max());
-  EXPECT_TRUE(in.AtEnd());
+TEST(ParseFloatTest, LongDigitRunsGiveTheNearestValue) {
+  const struct {
+    std::string text;
+    float value;
+  } cases[] = {
+      {"0.1234567891234", 0.12345679f},
+      {"0.00000000000012345", 1.2345e-13f},
+      {"3." + std::string(400, '3'), 3.3333333f},
+      {"0." + std::string(60, '0') + "1", 0.0f},
+      {std::string(400, '9'), std::numeric_limits<float>::max()},  // stays finite
+  };
+  for (const auto& c : cases) {
+    InputBuffer in(c.text);
+    EXPECT_FLOAT_EQ(ParseFloat(in), c.value) << c.text;
+    EXPECT_TRUE(in.AtEnd()) << c.text;
+  }
 }
 
 TEST(ParseFloatTest, WithoutADigitThrowsWhereItStopped) {
