@@ -80,6 +80,7 @@ struct ByteReader {
   size_t Remaining() const { return data.size() - pos; }
   bool Read(void* out, size_t count) {
     if (count > Remaining()) return false;
+    if (count == 0) return true;  // an empty sample vector has no storage to copy into
     std::memcpy(out, data.data() + pos, count);  // the file is little-endian, as is this machine
     pos += count;
     return true;
