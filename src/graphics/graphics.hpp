@@ -14,6 +14,7 @@
 #include "graphics/gpu.hpp"
 #include "graphics/object_handle.hpp"
 #include "platform/dialog.hpp"
+#include "platform/display.hpp"
 #include "platform/image.hpp"
 #include "platform/messages.hpp"
 
@@ -204,6 +205,10 @@ class Graphics {
 
   // The mode dialog's procedure.
   static INT_PTR ModeDialogProc(HWND dialog, uint32_t message, WPARAM wParam, LPARAM lParam);
+
+  // Where the dialog gets its adapters: the platform's list unless a test supplies its own.
+  using AdapterSource = std::vector<platform::GraphicsAdapter> (*)();
+  static void SetAdapterSource(AdapterSource source);
 
  private:
   bool EnumerateAdaptersAndModes(HWND dialog);

@@ -19,6 +19,8 @@ namespace kelv {
 
 namespace {
 
+Graphics::AdapterSource g_adapterSource = &platform::EnumerateAdapters;
+
 // Set by the command line to skip the dialog.
 bool g_hasDisplayChoice = false;
 DisplayChoice g_displayChoice;
@@ -32,6 +34,10 @@ uint32_t RefreshRate(const ModeDesc& mode) {
 }
 
 }  // namespace
+
+void Graphics::SetAdapterSource(AdapterSource source) {
+  g_adapterSource = source ? source : &platform::EnumerateAdapters;
+}
 
 void Graphics::SetDisplayChoice(const DisplayChoice& choice) {
   g_hasDisplayChoice = true;
@@ -57,7 +63,7 @@ std::vector<ModeDesc> Graphics::MergeModes(const std::vector<ModeDesc>& listed) 
 // Fills the adapter and mode lists; false when there is no adapter to use.
 bool Graphics::EnumerateAdaptersAndModes(HWND dialog) {
   _adapters.clear();
-  std::vector<platform::GraphicsAdapter> found = platform::EnumerateAdapters();
+  std::vector<platform::GraphicsAdapter> found = g_adapterSource();
   if (found.empty()) return false;
   for (const platform::GraphicsAdapter& adapter : found) {
     AdapterInfo info;
