@@ -1,0 +1,41 @@
+// The credits as captured by the demo: three moments of the wave under the credit texts, each a lit picture,
+// each different from the others and close to its reference.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e.hpp"
+
+namespace kelv::e2e {
+namespace {
+
+TEST(CreditsCapture, ThreeMomentsMatchTheirReferences) {
+  const std::string dir = FreshDirectory("credits_capture");
+  // One frame a second from 134 s to 146 s; the wave moves on between the chosen frames.
+  const RunResult run =
+      RunInBuildDir("./orvane --capture '" + dir + "' --size 640x360 --fps 1 --from 134 --to 146");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  const std::vector<std::string> frames = ListFrames(dir);
+  ASSERT_GE(frames.size(), 13u) << run.output;
+
+  const size_t chosen[3] = {0, 5, 12};
+  Picture pictures[3];
+  for (int i = 0; i < 3; ++i) {
+    pictures[i] = LoadPicture(frames[chosen[i]]);
+    ASSERT_FALSE(pictures[i].Empty()) << frames[chosen[i]];
+    EXPECT_EQ(pictures[i].width, 640);
+    EXPECT_EQ(pictures[i].height, 360);
+    EXPECT_GT(MeanBrightness(pictures[i]), 4.0) << frames[chosen[i]];
+    const double difference = CompareWithGolden(pictures[i], "credits_" + std::to_string(i + 1));
+    EXPECT_GE(difference, 0.0) << "missing reference credits_" << i + 1;
+    EXPECT_LT(difference, 12.0) << frames[chosen[i]];
+  }
+  EXPECT_GT(MeanDifference(pictures[0], pictures[1]), 1.0);
+  EXPECT_GT(MeanDifference(pictures[1], pictures[2]), 1.0);
+  EXPECT_GT(MeanDifference(pictures[0], pictures[2]), 1.0);
+}
+
+}  // namespace
+}  // namespace kelv::e2e

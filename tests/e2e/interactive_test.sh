@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# The demo driven as a person drives it, on an X display, with xdotool:
+#   dialog-return  started without arguments, Return in the mode dialog starts the demo; Escape quits: exit 0
+#   dialog-escape  Escape in the mode dialog declines: exit 1 with the start-up failure report
+#   window-escape  --mode 320x180 --windowed opens the window; Escape quits it: exit 0
+# Usage: interactive_test.sh BUILD_DIR CASE
+set -u
+cd "$1" || exit 2
+case_name=$2
+log=$(mktemp)
+
+# Waits for a visible window titled exactly $1 and prints its id.
+find_window() {
+  for _ in $(seq 1 150); do
+    [ -n "${pid:-}" ] && ! kill -0 "$pid" 2>/dev/null && return 1
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1)
+    if [ -n "$id" ]; then echo "$id"; return 0; fi
+    sleep 0.2
+  done
+  return 1
+}
+
+press() {  # press WINDOW KEY
+  xdotool windowfocus --sync "$1" 2>/dev/null
+  sleep 0.3
+  xdotool key --clearmodifiers "$2"
+}
+
+finish() {  # finish PID EXPECTED_EXIT
+  for _ in $(seq 1 100); do kill -0 "$1" 2>/dev/null || break; sleep 0.2; done
+  if kill -0 "$1" 2>/dev/null; then kill -9 "$1"; echo "the demo did not end"; cat "$log"; exit 1; fi
+  wait "$1"
+  code=$?
+  if [ "$code" != "$2" ]; then echo "exit code $code, expected $2"; cat "$log"; exit 1; fi
+}
+
+case "$case_name" in
+  dialog-return)
+    ./orvane >"$log" 2>&1 &
+    pid=$!
+    dialog=$(find_window orvane) || { echo "no mode dialog"; kill -9 $pid; exit 1; }
+    press "$dialog" Return
+    # The demo now plays; an empty timeline would end it at once, which is a start as well.
+    if window=$(find_window "vellumire- orvane"); then press "$window" Escape; fi
+    finish $pid 0
+    grep -q "Using adapter" "$log" || { echo "the device was never made"; cat "$log"; exit 1; }
+    ;;
+  dialog-escape)
+    ./orvane >"$log" 2>&1 &
+    pid=$!
+    dialog=$(find_window orvane) || { echo "no mode dialog"; kill -9 $pid; exit 1; }
+    press "$dialog" Escape
+    finish $pid 1
+    grep -q "INIT FAILURES" "$log" || { echo "no failure report"; cat "$log"; exit 1; }
+    ;;
+  window-escape)
+    ./orvane --mode 320x180 --windowed >"$log" 2>&1 &
+    pid=$!
+    window=$(find_window "vellumire- orvane") || { echo "no demo window"; cat "$log"; kill -9 $pid; exit 1; }
+    size=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')
+    [ "$size" = "320x180" ] || { echo "window is $size, expected 320x180"; kill -9 $pid; exit 1; }
+    press "$window" Escape
+    finish $pid 0
+    ;;
+  *) echo "unknown case $case_name"; exit 2 ;;
+esac
+rm -f "$log"
+echo "$case_name: passed"
