@@ -20,9 +20,11 @@ cbuffer LinePixel : register(b0) {
   float4 lineParams;
 };
 
+// The vertex stage only hands the points on: the geometry stage, which owns the line's constant
+// block, places them.
 struct LineVertex {
   float4 pos : SV_Position;
-  float3 world : TEXCOORD0;
+  float3 local : TEXCOORD0;
 };
 
 struct StripVertex {
@@ -32,9 +34,8 @@ struct StripVertex {
 
 LineVertex VsLines(float3 position : POSITION) {
   LineVertex v;
-  float4 w = mul(float4(position, 1.0), world);
-  v.world = w.xyz;
-  v.pos = mul(w, viewProj);
+  v.pos = float4(position, 1.0);
+  v.local = position;
   return v;
 }
 
@@ -47,8 +48,10 @@ float DistanceFade(float3 p) {
 
 [maxvertexcount(4)]
 void GsLines(line LineVertex input[2], inout TriangleStream<StripVertex> strip) {
-  float4 a = input[0].pos;
-  float4 b = input[1].pos;
+  float3 worldA = mul(float4(input[0].local, 1.0), world).xyz;
+  float3 worldB = mul(float4(input[1].local, 1.0), world).xyz;
+  float4 a = mul(float4(worldA, 1.0), viewProj);
+  float4 b = mul(float4(worldB, 1.0), viewProj);
   if (a.w < 1.0 || b.w < 1.0) return;  // behind or at the camera: nothing sensible to widen
 
   float2 halfDim = max(dim.xy * 0.5, float2(1.0, 1.0));
@@ -60,8 +63,8 @@ void GsLines(line LineVertex input[2], inout TriangleStream<StripVertex> strip) 
   float2 across = float2(-along.y, along.x) * max(lineLook.x, 0.5) / halfDim;
 
   StripVertex v;
-  float fadeA = DistanceFade(input[0].world);
-  float fadeB = DistanceFade(input[1].world);
+  float fadeA = DistanceFade(worldA);
+  float fadeB = DistanceFade(worldB);
   v.pos = float4(a.xy + across * a.w, a.zw);
   v.glow = float2(1.0, fadeA);
   strip.Append(v);
