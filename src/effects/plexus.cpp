@@ -5,6 +5,7 @@
 #include "app/init_sequence.hpp"
 #include "blackboard/blackboard.hpp"
 #include "effects/plexus_lines.hpp"
+#include "engine/demo_engine.hpp"
 #include "graphics/fullscreen_effect.hpp"
 #include "graphics/graphics.hpp"
 #include "parser/settings_reader.hpp"
@@ -42,6 +43,8 @@ Plexus::Plexus(const std::string& instanceName, const std::string& configName, u
 BaseEffect* Plexus::Create(const char* name, const char* configName, uint32_t id) {
   return new Plexus(name, configName, id);
 }
+
+void Plexus::Register(DemoEngine& engine) { engine.RegisterFactory("plexus", &Plexus::Create); }
 
 bool Plexus::OnConfigChanged(const std::vector<char>& buf) {
   _settings = parser::ReadSettingsText<PlexusEffectSettings>(std::string_view(buf.data(), buf.size()));

@@ -33,6 +33,8 @@ struct ConstantBufferPair {
   bool Create() { return first.Create() && second.Create(); }
 };
 
+class DemoEngine;
+
 class Plexus : public BaseEffect {
  public:
   struct LinePixelBlock {
@@ -72,6 +74,7 @@ class Plexus : public BaseEffect {
 
   Plexus(const std::string& instanceName, const std::string& configName, uint32_t id);
   static BaseEffect* Create(const char* name, const char* configName, uint32_t id);
+  static void Register(DemoEngine& engine);
 
   bool OnConfigChanged(const std::vector<char>& buf) override;
   bool Init() override;

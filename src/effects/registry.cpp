@@ -1,11 +1,13 @@
 #include "effects/registry.hpp"
 
+#include "effects/plexus.hpp"
 #include "engine/demo_engine.hpp"
 
 namespace kelv {
 
-void RegisterEffectFactories(DemoEngine&) {
+void RegisterEffectFactories(DemoEngine& engine) {
   // The effects join here as they are written.
+  Plexus::Register(engine);
 }
 
 }  // namespace kelv
