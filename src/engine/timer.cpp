@@ -1,7 +1,5 @@
 #include "engine/timer.hpp"
 
-#include <chrono>
-
 namespace kelv {
 
 float TicksToSeconds(int64_t ticks, int64_t frequency) {
@@ -17,11 +15,7 @@ double TicksToWholeMilliseconds(int64_t ticks, int64_t frequency) {
   return double(int64_t(double(ticks) * 1000.0 / double(frequency))) * 0.001;
 }
 
-int64_t SystemCounter::Read() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
+int64_t SystemCounter::Read() { return platform::PerformanceCounter(); }
 
 int64_t ManualCounter::FrameTicks(int64_t frame, int32_t fps) {
   // Whole seconds and the remainder apart, so long runs cannot overflow the product.

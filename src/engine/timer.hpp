@@ -8,11 +8,13 @@
 
 #include <cstdint>
 
+#include "platform/clock.hpp"
+
 namespace kelv {
 
 // Ticks per second of the performance counter; every conversion between ticks and seconds uses
-// it. The platform counter counts nanoseconds.
-constexpr int64_t COUNTER_FREQUENCY = 1000000000;
+// it. The platform counter counts nanoseconds, so it is a constant known before anything runs.
+constexpr int64_t COUNTER_FREQUENCY = platform::PERFORMANCE_FREQUENCY;
 
 // Ticks to float seconds through whole microseconds, truncated toward zero.
 float TicksToSeconds(int64_t ticks, int64_t frequency);
