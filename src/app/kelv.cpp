@@ -89,7 +89,9 @@ bool App::LoadSettings() {
   EnterScope();
   std::vector<char> buf;
   INIT_HARD(RESOURCE_MANAGER.LoadFile("app.gb", &buf));
-  const AppSettings settings = parser::ReadSettingsText<AppSettings>(std::string_view(buf.data(), buf.size()));
+  const std::string_view text(buf.data(), buf.size());
+  parser::ReadingFile reading("app.gb", text);
+  const AppSettings settings = parser::ReadSettingsText<AppSettings>(text);
   _settings.demo_config = settings.demo_config;
   _settings.rocket_host = settings.rocket_host;
   _settings.rocket_port = settings.rocket_port;

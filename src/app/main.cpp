@@ -38,8 +38,10 @@ int main(int argc, char** argv) {
     const bool played = app->Run();
     ok = app->Close() && played;
   } catch (const parser::ParseExpcetion& e) {
-    // A malformed settings text: say which routine gave up, then leave as a failed start-up.
-    std::fprintf(stderr, "orvane: a settings text does not parse (%s)\n", e.what());
+    // A malformed settings text: say which file, where, and which routine gave up; then leave as
+    // a failed start-up.
+    const std::string where = e.Where().empty() ? "a settings text" : e.Where();
+    std::fprintf(stderr, "orvane: %s: cannot be read (%s)\n", where.c_str(), e.what());
     app->Shutdown();
     delete app;
     return 1;

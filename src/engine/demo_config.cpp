@@ -20,7 +20,9 @@ bool DemoEngine::Init(const char* config, void*) {
   std::vector<char> buf;
   INIT_HARD(RESOURCE_MANAGER.LoadFile(config, &buf));
   // A malformed configuration throws from the reader and stops the program with the reason.
-  const DemoSettings settings = parser::ReadSettingsText<DemoSettings>(std::string_view(buf.data(), buf.size()));
+  const std::string_view text(buf.data(), buf.size());
+  parser::ReadingFile reading(config, text);
+  const DemoSettings settings = parser::ReadSettingsText<DemoSettings>(text);
 
   if (ApplySettings(settings)) {
     OpenSoundtrack();
@@ -72,6 +74,7 @@ bool DemoEngine::LoadConfigFile(const std::string& filename, BaseEffect* effect)
     LOG_ERROR_NP << "Error loading config file: " << filename;
     return false;
   }
+  parser::ReadingFile reading(filename, std::string_view(buf.data(), buf.size()));
   return effect->OnConfigChanged(buf);
 }
 

@@ -4,13 +4,48 @@
 
 namespace kelv::parser {
 
+namespace {
+thread_local const ReadingFile* t_reading = nullptr;
+}  // namespace
+
+ReadingFile::ReadingFile(std::string name, std::string_view text)
+    : _name(std::move(name)), _text(text), _outer(t_reading) {
+  t_reading = this;
+}
+
+ReadingFile::~ReadingFile() {
+  t_reading = _outer;
+}
+
+const ReadingFile* ReadingFile::Current() {
+  return t_reading;
+}
+
+std::string ReadingFile::Describe(uint64_t position) const {
+  if (position > _text.size()) return _name;
+  uint64_t line = 1, column = 1;
+  for (uint64_t i = 0; i < position; ++i) {
+    if (_text[i] == '\n') {
+      ++line;
+      column = 1;
+    } else {
+      ++column;
+    }
+  }
+  return _name + ":" + std::to_string(line) + ":" + std::to_string(column);
+}
+
+ParseExpcetion::ParseExpcetion(std::string message, uint64_t position) : _message(std::move(message)) {
+  if (const ReadingFile* file = ReadingFile::Current()) _where = file->Describe(position);
+}
+
 bool InputBuffer::Get(char ch) {
-  if (AtEnd()) throw ParseExpcetion("parser::InputBuffer::Get");
+  if (AtEnd()) throw ParseExpcetion("parser::InputBuffer::Get", _position);
   return _data[_position++] == static_cast<uint8_t>(ch);
 }
 
 void InputBuffer::Consume() {
-  if (AtEnd()) throw ParseExpcetion("parser::InputBuffer::Consume");
+  if (AtEnd()) throw ParseExpcetion("parser::InputBuffer::Consume", _position);
   ++_position;
 }
 
@@ -23,7 +58,7 @@ void InputBuffer::SkipUntil(char ch, bool* ok) {
       return;
     }
   }
-  if (!ok) throw ParseExpcetion("parser::InputBuffer::SkipUntil");
+  if (!ok) throw ParseExpcetion("parser::InputBuffer::SkipUntil", _position);
   *ok = false;
 }
 
@@ -32,13 +67,13 @@ char InputBuffer::SkipUntilOneOf(std::string_view set) {
     const char c = static_cast<char>(_data[_position++]);
     if (set.find(c) != std::string_view::npos) return c;
   }
-  throw ParseExpcetion("parser::InputBuffer::SkipUntilOneOf");
+  throw ParseExpcetion("parser::InputBuffer::SkipUntilOneOf", _position);
 }
 
 std::string InputBuffer::SubStr(uint64_t start, uint64_t count, bool* ok) const {
   // Written so that a huge start or count cannot wrap around the comparison.
   if (start > _length || count > _length - start) {
-    if (!ok) throw ParseExpcetion("parser::InputBuffer::SubStr");
+    if (!ok) throw ParseExpcetion("parser::InputBuffer::SubStr", _position);
     *ok = false;
     return {};
   }

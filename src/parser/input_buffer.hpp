@@ -18,14 +18,39 @@
 namespace kelv::parser {
 
 // Thrown on any malformed text. The message names the routine that met the failure, e.g.
-// "parser::InputBuffer::Get" or "parser::ParseInt".
+// "parser::InputBuffer::Get" or "parser::ParseInt". When a ReadingFile names the text being read,
+// the exception also knows the file and the line and column of the failure, for the user.
 class ParseExpcetion : public std::exception {
  public:
   explicit ParseExpcetion(std::string message) : _message(std::move(message)) {}
+  ParseExpcetion(std::string message, uint64_t position);
   const char* what() const noexcept override { return _message.c_str(); }
+
+  // "config/intro.gb:12:5", "config/intro.gb" when the place is unknown, or "" outside any file.
+  const std::string& Where() const { return _where; }
 
  private:
   std::string _message;
+  std::string _where;
+};
+
+// Names the text being read on this thread while it lives, so that a ParseExpcetion can say where
+// it happened. Opened by whoever reads a settings file: ReadingFile reading("app.gb", text);
+class ReadingFile {
+ public:
+  ReadingFile(std::string name, std::string_view text);
+  ~ReadingFile();
+  ReadingFile(const ReadingFile&) = delete;
+  ReadingFile& operator=(const ReadingFile&) = delete;
+
+  // "name:line:column" of a byte offset into the text (1-based line and column).
+  std::string Describe(uint64_t position) const;
+  static const ReadingFile* Current();
+
+ private:
+  std::string _name;
+  std::string_view _text;
+  const ReadingFile* _outer;
 };
 
 // Whitespace is exactly space, tab, line feed and carriage return (no vertical tab, no form feed).

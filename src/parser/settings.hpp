@@ -23,7 +23,7 @@ struct AppSettings {
   int32_t rocket_port = 0;
 };
 
-// One timeline entry of the demo configuration; times are in seconds.
+// One timeline entry of the demo configuration; times are in milliseconds.
 struct EffectSetting {
   std::string factory;
   std::string name;

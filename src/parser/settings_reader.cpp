@@ -89,7 +89,7 @@ Record ReadSettings(InputBuffer& in) {
     // An unknown key is an error rather than something to step over: its value's extent cannot be
     // known without its type, and a misspelt key silently keeping its default is worse than
     // stopping with the key's name.
-    if (!key) throw ParseExpcetion("unknown key \"" + name + "\" in " + Keys<Record>::NAME);
+    if (!key) throw ParseExpcetion("unknown key \"" + name + "\" in " + Keys<Record>::NAME, in.Position());
     in.SkipWhitespace();
     key->read(in, record);
     in.SkipWhitespace();

@@ -5,8 +5,8 @@
 //     soundtrack: "music.ogg";
 //     silent: false;
 //     effects: [
-//       { factory: "intro"; name: "intro"; start_time: 0; end_time: 30; settings: "intro.gb"; },
-//       { factory: "tunnel"; name: "tunnel"; start_time: 30; end_time: 60; settings: "tunnel.gb"; }
+//       { factory: "intro"; name: "intro"; start_time: 0; end_time: 30000; settings: "intro.gb"; },
+//       { factory: "tunnel"; name: "tunnel"; start_time: 30000; end_time: 60000; settings: "tunnel.gb"; }
 //     ];
 //   }
 //

@@ -41,12 +41,12 @@ bool ParseBool(InputBuffer& in) {
   const std::string run = in.SubStr(start, in.Position() - start);
   if (run == "true") return true;
   if (run == "false") return false;
-  throw ParseExpcetion("parser::ParseBool");
+  throw ParseExpcetion("parser::ParseBool", in.Position());
 }
 
 int32_t ParseInt(InputBuffer& in) {
   const bool negative = ParseSign(in);
-  if (in.AtEnd() || !IsDigit(in.Peek())) throw ParseExpcetion("parser::ParseInt");
+  if (in.AtEnd() || !IsDigit(in.Peek())) throw ParseExpcetion("parser::ParseInt", in.Position());
   // Accumulate wide and stop growing just past the 32-bit range, so long digit runs saturate
   // instead of overflowing.
   constexpr int64_t LIMIT = int64_t{1} << 31;
@@ -90,7 +90,7 @@ float ParseFloat(InputBuffer& in, bool* ok) {
   }
 
   if (!anyDigit) {
-    if (!ok) throw ParseExpcetion("parser::ParseFloat");
+    if (!ok) throw ParseExpcetion("parser::ParseFloat", in.Position());
     *ok = false;
     start.Restore();
     return 0.0f;

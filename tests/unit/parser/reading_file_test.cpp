@@ -1,0 +1,42 @@
+#include <gtest/gtest.h>
+
+#include "parser/input_buffer.hpp"
+#include "parser/settings_reader.hpp"
+
+namespace kelv::parser {
+namespace {
+
+std::string WhereReadingFails(const char* name, std::string_view text) {
+  ReadingFile reading(name, text);
+  try {
+    ReadSettingsText<CameraSettings>(text);
+  } catch (const ParseExpcetion& e) {
+    return e.Where();
+  }
+  return "no error";
+}
+
+TEST(ReadingFile, ErrorsNameTheFileLineAndColumn) {
+  EXPECT_EQ(WhereReadingFails("config/a.gb", "{\n  fov: 1.0;\n  near_plane: x;\n}"), "config/a.gb:3:15");
+  EXPECT_EQ(WhereReadingFails("config/b.gb", "{\n  fvo: 1.0;\n}"), "config/b.gb:2:7");
+  EXPECT_EQ(WhereReadingFails("config/c.gb", "{ fov: 1.0"), "config/c.gb:1:11");
+}
+
+TEST(ReadingFile, OutsideAnyFileTheErrorHasNoPlaceAndNestingRestores) {
+  try {
+    ReadSettingsText<CameraSettings>("{ fov: x; }");
+    FAIL();
+  } catch (const ParseExpcetion& e) {
+    EXPECT_EQ(e.Where(), "");
+    EXPECT_STREQ(e.what(), "parser::ParseFloat");
+  }
+  {
+    ReadingFile outer("outer.gb", "");
+    { ReadingFile inner("inner.gb", ""); }
+    EXPECT_EQ(ReadingFile::Current()->Describe(0), "outer.gb:1:1");
+  }
+  EXPECT_EQ(ReadingFile::Current(), nullptr);
+}
+
+}  // namespace
+}  // namespace kelv::parser
