@@ -14,6 +14,10 @@ DebugApi::DebugApi() : _vertices(new PosCol[MAX_VERTS]) {
 }
 
 bool DebugApi::Create(GraphicsContext* context) {
+  return g_DebugApi && g_DebugApi->CreateObjects(context);
+}
+
+bool DebugApi::CreateObjects(GraphicsContext* context) {
   EnterScope();
   _context = context;
   RasterizerDesc rasterDesc;

@@ -22,7 +22,9 @@ constexpr int32_t MAX_VERTS = 128 * 1024;
 class DebugApi {
  public:
   DebugApi();
-  bool Create(GraphicsContext* context);
+  // Creates the GPU objects of the global instance, which the application has just constructed.
+  static bool Create(GraphicsContext* context);
+  bool CreateObjects(GraphicsContext* context);
 
   // Adds one line for this frame; ignored once the frame's vertices are used up.
   void AddLine(vec3 from, vec3 to, vec4 color);
