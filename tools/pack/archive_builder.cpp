@@ -155,6 +155,7 @@ bool BuildArchive(const std::vector<PackFile>& files, int compressionLevel, std:
   }
 
   std::vector<char> data;
+  std::vector<char> state(static_cast<size_t>(LZ4_sizeofStateHC()));  // one compressor state for all files
   std::vector<int64_t> info;  // offset, compressed size, original size per entry
   for (size_t i = 0; i < files.size() + padding.size(); ++i) {
     const PackFile& file = i < files.size() ? files[i] : padding[i - files.size()];
@@ -163,7 +164,8 @@ bool BuildArchive(const std::vector<PackFile>& files, int compressionLevel, std:
     data.resize(offset + static_cast<size_t>(LZ4_compressBound(size)));
     const char none = 0;  // LZ4 wants a real source pointer even for an empty file
     const char* source = size > 0 ? file.bytes.data() : &none;
-    const int packed = LZ4_compress_HC(source, data.data() + offset, size, LZ4_compressBound(size), compressionLevel);
+    const int packed = LZ4_compress_HC_extStateHC(state.data(), source, data.data() + offset, size,
+                                                  LZ4_compressBound(size), compressionLevel);
     if (packed <= 0) {
       *error = file.name + ": compression failed";
       return false;

@@ -60,7 +60,7 @@ inline bool ReadArchive(const std::vector<char>& bytes, RESOURCE_MANAGER_STATIC*
   ResetInitSequence();
   FILE* f = tmpfile();
   if (!f) return false;
-  fwrite(bytes.data(), 1, bytes.size(), f);
+  if (!bytes.empty()) fwrite(bytes.data(), 1, bytes.size(), f);
   rewind(f);
   const bool ok = archive->Read(f);
   fclose(f);
