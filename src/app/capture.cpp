@@ -14,6 +14,7 @@
 
 #include "app/kelv.hpp"
 #include "app/scratch.hpp"
+#include "app/stats.hpp"
 #include "engine/demo_engine.hpp"
 #include "graphics/graphics.hpp"
 #include "graphics/graphics_context.hpp"
@@ -78,13 +79,19 @@ bool App::RunCapture() {
   SwapChainRecord* swapChain = g_Graphics->DefaultSwapChain();
   const float clearColor[4] = {0, 0, 0, 0};
   std::vector<uint8_t> pixels;
+  StatsWriter stats;
+  if (!cl.statsFile.empty() && !stats.Open(cl.statsFile)) {
+    std::fprintf(stderr, "orvane: cannot write the timing report %s\n", cl.statsFile.c_str());
+  }
   int64_t frame = 0;
   for (;; ++frame) {
     counter.SetFrame(frame, cl.captureFps);
     if (g_DemoEngine->IsFinished() || g_DemoEngine->Pos() > end) break;
     ScratchReset();
+    const int64_t start = platform::PerformanceCounter();
     context->SetSwapChain(g_Graphics->DefaultSwapChainHandle(), clearColor);
     g_DemoEngine->Tick();
+    stats.Write(frame, *g_DemoEngine, g_DemoEngine->_demoTimer.previous, platform::PerformanceCounter() - start);
     if (!swapChain->_swapChain->ReadBackBuffer(pixels)) {
       std::fprintf(stderr, "orvane: cannot read the back buffer\n");
       return false;

@@ -4,6 +4,7 @@
 
 #include "app/init_sequence.hpp"
 #include "app/scratch.hpp"
+#include "app/stats.hpp"
 #include "blackboard/blackboard.hpp"
 #include "effects/registry.hpp"
 #include "engine/demo_engine.hpp"
@@ -104,8 +105,13 @@ bool App::Run() {
 
 bool App::RunInteractive() {
   g_DemoEngine->Start();
+  StatsWriter stats;
+  if (!_commandLine.statsFile.empty() && !stats.Open(_commandLine.statsFile)) {
+    LOG_WARN << "cannot write the timing report " << _commandLine.statsFile;
+  }
   Message msg{};
   const float clearColor[4] = {0, 0, 0, 0};
+  int64_t frame = 0;
   while (msg.message != WM_QUIT) {
     if (g_DemoEngine->IsFinished()) break;
     ScratchReset();
@@ -115,8 +121,10 @@ bool App::RunInteractive() {
       continue;
     }
     UpdateInput();
+    const int64_t start = PerformanceCounter();
     g_Graphics->GetGraphicsContext()->SetSwapChain(g_Graphics->DefaultSwapChainHandle(), clearColor);
     g_DemoEngine->Tick();
+    stats.Write(frame++, *g_DemoEngine, g_DemoEngine->_demoTimer.previous, PerformanceCounter() - start);
     g_Graphics->Present();
   }
   return true;

@@ -60,6 +60,10 @@ class BaseEffect {
   std::string _configName;
   GraphicsContext* _ctx;  // null when made without a display (tools, tests)
   FreeflyCamera _freeflyCamera;
+
+  // CPU time of this effect in the last Tick (counter ticks): its fixed steps and update, its render.
+  int64_t _updateTime = 0;
+  int64_t _renderTime = 0;
 };
 
 // Creates an effect from its instance name, settings file name and id; the caller owns it.

@@ -6,9 +6,22 @@
 #include "app/init_sequence.hpp"
 #include "app/log.hpp"
 #include "graphics/graphics.hpp"
+#include "platform/clock.hpp"
 #include "support/camera.hpp"
 
 namespace kelv {
+
+namespace {
+
+// Runs work and adds the CPU time it took to total (for the timing report).
+template <typename Work>
+void Timed(int64_t& total, Work&& work) {
+  const int64_t start = platform::PerformanceCounter();
+  work();
+  total += platform::PerformanceCounter() - start;
+}
+
+}  // namespace
 
 using namespace platform;
 
@@ -151,7 +164,10 @@ void DemoEngine::Tick() {
 
   // Cameras fly on real time, so they keep moving while the demo is paused.
   const float realSeconds = TicksToSeconds(realDelta);
-  for (BaseEffect* effect : _effects) effect->_freeflyCamera.Update(realSeconds);
+  for (BaseEffect* effect : _effects) {
+    effect->_freeflyCamera.Update(realSeconds);
+    effect->_updateTime = effect->_renderTime = 0;
+  }
 
   if (_forceEffect != nullptr) {
     TickForced(now, frame, fixedFrame, count);
@@ -169,9 +185,11 @@ void DemoEngine::Tick() {
 
   for (BaseEffect* effect : _activeEffects) {
     fixedFrame.localTime = now - effect->_startTime;
-    for (int32_t i = 0; i < count; ++i) effect->FixedUpdate(fixedFrame);
     frame.localTime = now - effect->_startTime;
-    effect->Update(frame);
+    Timed(effect->_updateTime, [&] {
+      for (int32_t i = 0; i < count; ++i) effect->FixedUpdate(fixedFrame);
+      effect->Update(frame);
+    });
   }
 
   _updateState.globalTime = now;
@@ -185,14 +203,16 @@ void DemoEngine::Tick() {
     _pendingEffects.pop_front();
     _activeEffects.push_back(effect);
     effect->_running = true;
-    effect->OnStart();
     _updateState.localTime = now - effect->_startTime;
     _fixedUpdateState.localTime = now - effect->_startTime;
-    effect->Update(_updateState);
-    effect->FixedUpdate(_fixedUpdateState);
+    Timed(effect->_updateTime, [&] {
+      effect->OnStart();
+      effect->Update(_updateState);
+      effect->FixedUpdate(_fixedUpdateState);
+    });
   }
 
-  for (BaseEffect* effect : _activeEffects) effect->Render();
+  for (BaseEffect* effect : _activeEffects) Timed(effect->_renderTime, [&] { effect->Render(); });
 }
 
 void DemoEngine::TickForced(int64_t now, const UpdateState& frame,
@@ -205,14 +225,18 @@ void DemoEngine::TickForced(int64_t now, const UpdateState& frame,
   if (_forceFirstFrame) {
     // The first frame runs on the kept records, whose times are still zero.
     _forceFirstFrame = false;
-    effect->Update(_updateState);
-    effect->FixedUpdate(_fixedUpdateState);
-    effect->Render();
+    Timed(effect->_updateTime, [&] {
+      effect->Update(_updateState);
+      effect->FixedUpdate(_fixedUpdateState);
+    });
+    Timed(effect->_renderTime, [&] { effect->Render(); });
     return;
   }
-  effect->Update(update);
-  for (int32_t i = 0; i < count; ++i) effect->FixedUpdate(fixed);
-  effect->Render();
+  Timed(effect->_updateTime, [&] {
+    effect->Update(update);
+    for (int32_t i = 0; i < count; ++i) effect->FixedUpdate(fixed);
+  });
+  Timed(effect->_renderTime, [&] { effect->Render(); });
 }
 
 }  // namespace kelv
