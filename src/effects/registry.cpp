@@ -1,6 +1,7 @@
 #include "effects/registry.hpp"
 
 #include "effects/plexus.hpp"
+#include "effects/tubes.hpp"
 #include "engine/demo_engine.hpp"
 
 namespace kelv {
@@ -8,6 +9,7 @@ namespace kelv {
 void RegisterEffectFactories(DemoEngine& engine) {
   // The effects join here as they are written.
   Plexus::Register(engine);
+  Split::Register(engine);
 }
 
 }  // namespace kelv

@@ -5,6 +5,7 @@
 
 #include "app/init_sequence.hpp"
 #include "blackboard/blackboard.hpp"
+#include "engine/demo_engine.hpp"
 #include "graphics/fullscreen_effect.hpp"
 #include "graphics/graphics.hpp"
 #include "parser/settings_reader.hpp"
@@ -56,6 +57,8 @@ Split::Split(const std::string& instanceName, const std::string& configName, uin
 BaseEffect* Split::Create(const char* name, const char* configName, uint32_t id) {
   return new Split(name, configName, id);
 }
+
+void Split::Register(DemoEngine& engine) { engine.RegisterFactory("split", &Split::Create); }
 
 bool Split::OnConfigChanged(const std::vector<char>& buf) {
   _settings = parser::ReadSettingsText<SplitSettings>(std::string_view(buf.data(), buf.size()));

@@ -18,6 +18,8 @@
 
 namespace kelv {
 
+class DemoEngine;
+
 class Split : public BaseEffect {
  public:
   struct CompositeBlock {
@@ -72,6 +74,7 @@ class Split : public BaseEffect {
 
   Split(const std::string& instanceName, const std::string& configName, uint32_t id);
   static BaseEffect* Create(const char* name, const char* configName, uint32_t id);
+  static void Register(DemoEngine& engine);
 
   bool OnConfigChanged(const std::vector<char>& buf) override;
   bool Init() override;
