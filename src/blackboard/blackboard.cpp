@@ -217,6 +217,8 @@ bool Blackboard::Load(const char* textFileName) {
   std::vector<char> data;
   const bool haveData = !text.empty() && !_dataFileName.empty() &&
                         RESOURCE_MANAGER.LoadFile(_dataFileName.c_str(), &data);
+  // Namespace blocks are parsed in buffers of their own, so an error can name the file but not the line.
+  parser::ReadingFile reading(textFileName, {});
   return LoadFromMemory({text.data(), text.size()}, haveData ? &data : nullptr);
 }
 

@@ -22,7 +22,7 @@ const ReadingFile* ReadingFile::Current() {
 }
 
 std::string ReadingFile::Describe(uint64_t position) const {
-  if (position > _text.size()) return _name;
+  if (_text.empty() || position > _text.size()) return _name;  // no text: the file alone
   uint64_t line = 1, column = 1;
   for (uint64_t i = 0; i < position; ++i) {
     if (_text[i] == '\n') {

@@ -43,7 +43,8 @@ class ReadingFile {
   ReadingFile(const ReadingFile&) = delete;
   ReadingFile& operator=(const ReadingFile&) = delete;
 
-  // "name:line:column" of a byte offset into the text (1-based line and column).
+  // "name:line:column" of a byte offset into the text (1-based line and column); just the name
+  // when no text was given (a reader that parses pieces of its file in buffers of their own).
   std::string Describe(uint64_t position) const;
   static const ReadingFile* Current();
 
