@@ -43,7 +43,7 @@ void BM_LateFrame(benchmark::State& state) {
     tubes.UpdateTubeParticles(Frame(t));
     tubes.GrowTubes(float(t));
   }
-  std::vector<ParticleVertex> upload(size_t(MAX_PARTICLE_VERTICES));
+  std::vector<ParticleVertex> upload(static_cast<size_t>(MAX_PARTICLE_VERTICES));
   int32_t particles = 0;
   for (auto _ : state) {
     tubes.UpdateTubeParticles(Frame(t));
