@@ -31,9 +31,11 @@ TEST(ReadingFile, OutsideAnyFileTheErrorHasNoPlaceAndNestingRestores) {
     EXPECT_STREQ(e.what(), "parser::ParseFloat");
   }
   {
-    ReadingFile outer("outer.gb", "");
+    ReadingFile outer("outer.gb", "{}");
     { ReadingFile inner("inner.gb", ""); }
-    EXPECT_EQ(ReadingFile::Current()->Describe(0), "outer.gb:1:1");
+    EXPECT_EQ(ReadingFile::Current()->Describe(1), "outer.gb:1:2");
+    ReadingFile pieces("pieces.bb", "");
+    EXPECT_EQ(ReadingFile::Current()->Describe(7), "pieces.bb");
   }
   EXPECT_EQ(ReadingFile::Current(), nullptr);
 }
