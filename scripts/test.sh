@@ -22,15 +22,18 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
 run "tests" xrun ctest --test-dir build --output-on-failure -j "$jobs"
 
+# The sanitizer builds compile only the test programs they run.
+targets() { ninja -C "$1" -t targets all | sed -n "s/^\($2\): phony$/\1/p"; }
+
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZE=address,undefined \
   -DORVANE_BUILD_DATA=OFF -DORVANE_BUILD_BENCH=OFF
-cmake --build build-asan -j "$jobs"
+cmake --build build-asan -j "$jobs" --target $(targets build-asan 'unit_[a-z_]*')
 run "unit tests, address and undefined-behaviour sanitizers" \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" -L unit
 
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_SANITIZE=thread \
   -DORVANE_BUILD_DATA=OFF -DORVANE_BUILD_BENCH=OFF
-cmake --build build-tsan -j "$jobs"
+cmake --build build-tsan -j "$jobs" --target $(targets build-tsan 'unit_[a-z_]*')
 run "concurrent tests, thread sanitizer" \
   ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L unit -R Concurrent --no-tests=error
 
