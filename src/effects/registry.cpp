@@ -1,5 +1,7 @@
 #include "effects/registry.hpp"
 
+#include "effects/credits.hpp"
+#include "effects/intro.hpp"
 #include "effects/plexus.hpp"
 #include "effects/tubes.hpp"
 #include "engine/demo_engine.hpp"
@@ -8,6 +10,8 @@ namespace kelv {
 
 void RegisterEffectFactories(DemoEngine& engine) {
   // The effects join here as they are written.
+  Intro::Register(engine);
+  Credits::Register(engine);
   Plexus::Register(engine);
   Split::Register(engine);
 }

@@ -1,0 +1,26 @@
+// The credits' final image: the sharp particles, their vertical glow and the credit texts,
+// tone-mapped into the back buffer.
+#include "common.hlsli"
+#include "intro.common.hlsli"
+
+// Tone mapping, then the effect's times.
+cbuffer Composite : register(b0) {
+  float exposure;
+  float minWhite;
+  float2 compositePad0;
+  float localTime;
+  float globalTime;
+  float2 compositePad1;
+};
+
+Texture2D Particles : register(t0);
+Texture2D ParticleGlow : register(t1);
+Texture2D Texts : register(t2);
+
+float4 PsComposite(QuadVertex v) : SV_Target {
+  float3 particles = Particles.Sample(LinearClamp, v.uv).rgb;
+  float3 glow = ParticleGlow.Sample(LinearClamp, v.uv).rgb;
+  float3 texts = Texts.Sample(LinearClamp, TextLayerUv(v.uv)).rgb;
+  float3 color = particles + glow * 3.0 + texts;
+  return float4(ToneMap(color, exposure, minWhite), 1.0);
+}
