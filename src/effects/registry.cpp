@@ -2,6 +2,7 @@
 
 #include "effects/credits.hpp"
 #include "effects/intro.hpp"
+#include "effects/landscape.hpp"
 #include "effects/plexus.hpp"
 #include "effects/tubes.hpp"
 #include "engine/demo_engine.hpp"
@@ -11,6 +12,7 @@ namespace kelv {
 void RegisterEffectFactories(DemoEngine& engine) {
   // The effects join here as they are written.
   Intro::Register(engine);
+  Landscape::Register(engine);
   Credits::Register(engine);
   Plexus::Register(engine);
   Split::Register(engine);

@@ -1,0 +1,75 @@
+// The terrain's lower surface: dark, faceted ground lit by the low sun, fading into the haze far
+// away. It writes the scene target; of the glow target only alpha survives the write mask.
+#include "landscape.common.hlsli"
+
+cbuffer LandscapeVertex : register(b0) {
+  float4x4 world;
+  float4x4 viewProj;  // transposed: used with row vectors
+  float3 cameraPos;
+};
+
+cbuffer LandscapePixel : register(b0) {
+  float3 sunDir;
+};
+
+cbuffer LandscapeGeometry : register(b0) {
+  float4 dim;  // xy: render size in pixels
+};
+
+struct GroundVertex {
+  float4 pos : SV_Position;
+  float3 world : TEXCOORD0;
+  float3 eye : TEXCOORD1;  // camera position, handed on to the pixel stage
+};
+
+struct FacetVertex {
+  float4 pos : SV_Position;
+  float3 world : TEXCOORD0;
+  float3 eye : TEXCOORD1;
+  float3 normal : TEXCOORD2;
+};
+
+struct Targets {
+  float4 scene : SV_Target0;
+  float4 glow : SV_Target1;
+};
+
+GroundVertex VsLandscape(float3 position : POSITION) {
+  GroundVertex v;
+  float4 w = mul(float4(position, 1.0), world);
+  v.world = w.xyz;
+  v.eye = cameraPos;
+  v.pos = mul(w, viewProj);
+  return v;
+}
+
+// One normal per triangle, so the hills show their facets.
+[maxvertexcount(3)]
+void GsLandscape(triangle GroundVertex input[3], inout TriangleStream<FacetVertex> stream) {
+  float3 n = cross(input[1].world - input[0].world, input[2].world - input[0].world);
+  n = dot(n, n) > 1e-12 ? normalize(n) : float3(0.0, 1.0, 0.0);
+  for (int i = 0; i < 3; ++i) {
+    FacetVertex v;
+    v.pos = input[i].pos;
+    v.world = input[i].world;
+    v.eye = input[i].eye;
+    v.normal = n;
+    stream.Append(v);
+  }
+}
+
+Targets PsLandscape(FacetVertex v) {
+  float3 toEye = v.eye - v.world;
+  float distance = length(toEye);
+  float3 ray = -toEye / max(distance, 1e-3);
+  float diffuse = saturate(dot(v.normal, sunDir)) * 0.9 + 0.1;
+  float rim = pow(1.0 - saturate(dot(v.normal, -ray)), 4.0);
+  float3 ground = float3(0.035, 0.03, 0.055) * diffuse + SUN_COLOUR * rim * 0.08;
+  // Valleys darker than crests.
+  ground *= saturate(0.6 + v.world.y / 40.0);
+  float3 colour = lerp(ground, DuskSky(ray, sunDir), HazeAmount(distance));
+  Targets t;
+  t.scene = float4(colour, 1.0);
+  t.glow = float4(0.0, 0.0, 0.0, 1.0);
+  return t;
+}
