@@ -42,6 +42,11 @@ GLenum GlBlendOp(BlendOp op) {
   }
 }
 
+// GL_POINTS is 0, the same value as GL_NONE: ask KnownTopology whether a topology draws at all.
+bool KnownTopology(PrimitiveTopology topology) {
+  return topology >= D3D11_PRIMITIVE_TOPOLOGY_POINTLIST && topology <= D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP;
+}
+
 GLenum GlTopology(PrimitiveTopology topology) {
   switch (topology) {
     case D3D11_PRIMITIVE_TOPOLOGY_POINTLIST: return GL_POINTS;
@@ -417,7 +422,7 @@ void DeviceContext::ApplyDrawState() {
 
 bool DeviceContext::PrepareDraw() {
   Shader* vs = _stages[VERTEX].shader;
-  if (!vs || GlTopology(_topology) == GL_NONE) return false;  // nothing Direct3D would draw
+  if (!vs || !KnownTopology(_topology)) return false;  // nothing Direct3D would draw
   Shader* gs = _stages[GEOMETRY].shader;
   Shader* ps = _stages[PIXEL].shader;
   glUseProgram(0);
