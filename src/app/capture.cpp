@@ -91,11 +91,12 @@ bool App::RunCapture() {
     const int64_t start = platform::PerformanceCounter();
     context->SetSwapChain(g_Graphics->DefaultSwapChainHandle(), clearColor);
     g_DemoEngine->Tick();
-    stats.Write(frame, *g_DemoEngine, g_DemoEngine->_demoTimer.previous, platform::PerformanceCounter() - start);
+    // Reading the picture back waits for the rasteriser, so the frame time includes the GPU's work.
     if (!swapChain->_swapChain->ReadBackBuffer(pixels)) {
       std::fprintf(stderr, "orvane: cannot read the back buffer\n");
       return false;
     }
+    stats.Write(frame, *g_DemoEngine, g_DemoEngine->_demoTimer.previous, platform::PerformanceCounter() - start);
     char name[32];
     std::snprintf(name, sizeof name, "/frame_%05lld.png", static_cast<long long>(frame));
     const std::string path = cl.captureDir + name;
