@@ -25,8 +25,8 @@ cbuffer LinePixel : register(b0) {
 static const float NEAR_W = 1.001;         // just beyond the near plane (1)
 static const float FOG_DISTANCE = 1900.0;  // lines fade out before the far plane (2000)
 
+// The vertex stage has no block of its own: the geometry stage places the points.
 struct LineVertex {
-  float4 pos : SV_Position;
   float3 world : TEXCOORD0;
 };
 
@@ -37,9 +37,7 @@ struct StripVertex {
 
 LineVertex VsTunnelLines(float3 position : POSITION) {
   LineVertex v;
-  float4 w = mul(float4(position, 1.0), world);
-  v.world = w.xyz;
-  v.pos = mul(w, viewProj);
+  v.world = position;
   return v;
 }
 
@@ -50,10 +48,10 @@ float DistanceFade(float3 p) {
 
 [maxvertexcount(4)]
 void GsTunnelLines(line LineVertex input[2], inout TriangleStream<StripVertex> strip) {
-  float4 a = input[0].pos;
-  float4 b = input[1].pos;
-  float3 wa = input[0].world;
-  float3 wb = input[1].world;
+  float3 wa = mul(float4(input[0].world, 1.0), world).xyz;
+  float3 wb = mul(float4(input[1].world, 1.0), world).xyz;
+  float4 a = mul(float4(wa, 1.0), viewProj);
+  float4 b = mul(float4(wb, 1.0), viewProj);
   if (a.w < NEAR_W && b.w < NEAR_W) return;
   // Cut the part behind the near plane (clip space is linear along the line).
   if (a.w < NEAR_W) {

@@ -34,9 +34,10 @@ struct SpriteVertex {
   float viewDepth : TEXCOORD1;
 };
 
+// The vertex stage has no block of its own: the geometry stage places the sprites.
 ParticlePoint VsParticle(float3 position : POSITION) {
   ParticlePoint p;
-  p.world = mul(float4(position, 1.0), world).xyz;
+  p.world = position;
   return p;
 }
 
@@ -44,7 +45,7 @@ ParticlePoint VsParticle(float3 position : POSITION) {
 // columns of viewProj (the view part only rotates, which leaves the projection's own scale).
 [maxvertexcount(4)]
 void GsParticle(point ParticlePoint input[1], inout TriangleStream<SpriteVertex> stream) {
-  float4 clip = mul(float4(input[0].world, 1.0), viewProj);
+  float4 clip = mul(mul(float4(input[0].world, 1.0), world), viewProj);
   if (clip.w <= 1.0) return;  // at or behind the near plane
   float2 scale = float2(length(float3(viewProj[0][0], viewProj[1][0], viewProj[2][0])),
                         length(float3(viewProj[0][1], viewProj[1][1], viewProj[2][1])));

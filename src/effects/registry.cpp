@@ -5,6 +5,7 @@
 #include "effects/landscape.hpp"
 #include "effects/plexus.hpp"
 #include "effects/tubes.hpp"
+#include "effects/tunnel.hpp"
 #include "engine/demo_engine.hpp"
 
 namespace kelv {
@@ -15,6 +16,7 @@ void RegisterEffectFactories(DemoEngine& engine) {
   Landscape::Register(engine);
   Credits::Register(engine);
   Plexus::Register(engine);
+  Tunnel::Register(engine);
   Split::Register(engine);
 }
 
