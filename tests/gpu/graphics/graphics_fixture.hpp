@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,7 @@ class GraphicsTest : public ::testing::Test, public LogSink {
   void SetUp() override {
     ASSERT_TRUE(GraphicsReady()) << "Graphics could not be made from " ORVANE_BUILD_DIR "/resources.dat";
     ResetInitSequence();  // an expected failure of an earlier test must not fail later scopes
+    _log.clear();         // what making Graphics said belongs to no test
     _errorsBefore = g_Graphics->_device->ErrorCount();
     _ctx = g_Graphics->GetGraphicsContext();
     _dc = _ctx->_context;
@@ -163,6 +165,16 @@ class GraphicsTest : public ::testing::Test, public LogSink {
   DeviceContext* _dc = nullptr;
   FullscreenEffect* _post = nullptr;
 };
+
+// Parameters print as their case name (test lists stay readable). In the unnamed namespace, where
+// the test files keep their case types, so that lookup by argument finds it.
+namespace {
+template <typename Case>
+  requires requires(const Case& c) { c.name; }
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
+}  // namespace
 
 inline void ExpectNear(const Rgba& actual, const Rgba& expected, float tolerance, const std::string& what = "") {
   for (int c = 0; c < 4; ++c) {
