@@ -1,6 +1,7 @@
 #include "platform/gpu_context.hpp"
 
 #include <algorithm>
+#include <string>
 
 #include "app/log.hpp"
 #include "platform/gpu_gl.hpp"
@@ -55,6 +56,27 @@ GLenum GlTopology(PrimitiveTopology topology) {
     case D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST: return GL_TRIANGLES;
     case D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP: return GL_TRIANGLE_STRIP;
     default: return GL_NONE;
+  }
+}
+
+// The primitive a geometry shader must declare as its input to be fed by a topology.
+GLenum GeometryInputOf(PrimitiveTopology topology) {
+  switch (topology) {
+    case D3D11_PRIMITIVE_TOPOLOGY_POINTLIST: return GL_POINTS;
+    case D3D11_PRIMITIVE_TOPOLOGY_LINELIST:
+    case D3D11_PRIMITIVE_TOPOLOGY_LINESTRIP: return GL_LINES;
+    default: return GL_TRIANGLES;
+  }
+}
+
+const char* PrimitiveName(GLenum primitive) {
+  switch (primitive) {
+    case GL_POINTS: return "points";
+    case GL_LINES: return "lines";
+    case GL_LINES_ADJACENCY: return "lines with adjacency";
+    case GL_TRIANGLES: return "triangles";
+    case GL_TRIANGLES_ADJACENCY: return "triangles with adjacency";
+    default: return "an unknown primitive";
   }
 }
 
@@ -430,6 +452,7 @@ bool DeviceContext::PrepareDraw() {
   glUseProgramStages(_pipeline, GL_GEOMETRY_SHADER_BIT, gs ? gs->_glProgram : 0);
   glUseProgramStages(_pipeline, GL_FRAGMENT_SHADER_BIT, ps ? ps->_glProgram : 0);
   glBindProgramPipeline(_pipeline);
+  if (!PipelineUsable(vs, gs, ps)) return false;
 
   const GLuint vertexArray = _inputLayout ? _inputLayout->_glVertexArray : _emptyVertexArray;
   for (GLuint slot = 0; slot < MAX_VERTEX_BUFFERS; ++slot) {
@@ -446,6 +469,46 @@ bool DeviceContext::PrepareDraw() {
   ApplyResources(ShaderStage::Geometry);
   ApplyResources(ShaderStage::Pixel);
   return true;
+}
+
+// Separable programs are linked one by one, so nothing checks how they fit together until a draw:
+// an output and input of different types at one location, or a geometry shader fed the wrong
+// primitive, makes OpenGL drop the draw. Validation names the reason; without it the only trace
+// would be an error per draw, or nothing on the screen.
+bool DeviceContext::PipelineUsable(const Shader* vs, const Shader* gs, const Shader* ps) {
+  const auto [checked, added] = _checkedPipelines.try_emplace(PipelineKey{vs, gs, ps, _topology}, true);
+  if (!added) return checked->second;
+
+  std::string problem;
+  if (gs) {
+    GLint input = 0;
+    glGetProgramiv(gs->_glProgram, GL_GEOMETRY_INPUT_TYPE, &input);
+    const GLenum fed = GeometryInputOf(_topology);
+    if (GLenum(input) != fed)
+      problem = std::string("the geometry shader takes ") + PrimitiveName(GLenum(input)) +
+                " but the draw gives " + PrimitiveName(fed);
+  }
+  if (problem.empty()) {
+    glValidateProgramPipeline(_pipeline);
+    GLint valid = GL_FALSE;
+    glGetProgramPipelineiv(_pipeline, GL_VALIDATE_STATUS, &valid);
+    if (!valid) {
+      std::string log(4096, '\0');
+      GLsizei length = 0;
+      glGetProgramPipelineInfoLog(_pipeline, GLsizei(log.size()), &length, log.data());
+      log.resize(size_t(length));
+      while (!log.empty() && (log.back() == '\n' || log.back() == ' ')) log.pop_back();
+      problem = "the program pipeline does not validate: " + (log.empty() ? "no reason given" : log);
+    }
+  }
+  if (problem.empty()) return true;
+
+  checked->second = false;
+  _device->CountError();
+  LOG_ERROR << "Draws with vertex program " << vs->_glProgram << ", geometry program "
+            << (gs ? gs->_glProgram : 0) << ", pixel program " << (ps ? ps->_glProgram : 0)
+            << " are skipped: " << problem;
+  return false;
 }
 
 void DeviceContext::Draw(uint32_t vertexCount, uint32_t startVertex) {

@@ -8,7 +8,9 @@
 // s slot, an image reads the unordered-access view of its u slot. Binding null unbinds a slot; a
 // null state object means the Direct3D default state of its kind.
 
+#include <compare>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "platform/gpu_device.hpp"
@@ -125,6 +127,18 @@ class DeviceContext {
   void ApplyResources(ShaderStage stage);
   void ApplyDrawState();
   bool PrepareDraw();  // false when there is nothing to draw with
+  // Whether OpenGL can run the bound programs with the bound topology. Asked once per combination;
+  // one that cannot run is logged (with the driver's reason) and counted as an error once, and its
+  // draws are skipped from then on.
+  bool PipelineUsable(const Shader* vs, const Shader* gs, const Shader* ps);
+
+  struct PipelineKey {
+    const Shader* vs;
+    const Shader* gs;
+    const Shader* ps;
+    PrimitiveTopology topology;
+    auto operator<=>(const PipelineKey&) const = default;
+  };
 
   Device* _device;
   StageBindings _stages[4];
@@ -153,6 +167,7 @@ class DeviceContext {
   uint32_t _drawFramebuffer = 0;
   uint32_t _clearFramebuffer = 0;
   uint32_t _defaultSampler = 0;  // what a null sampler slot samples with (Direct3D's default)
+  std::map<PipelineKey, bool> _checkedPipelines;  // usable or not
 };
 
 }  // namespace kelv::platform

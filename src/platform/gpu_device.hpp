@@ -168,7 +168,8 @@ class Device {
   // True when the renderer is a software rasteriser (such an adapter goes last in a list).
   bool IsSoftwareAdapter() const;
 
-  // OpenGL errors reported by the driver since the device was made; each is also logged.
+  // OpenGL errors reported by the driver since the device was made, and shader combinations whose
+  // draws were skipped because OpenGL cannot run them; each is also logged.
   uint32_t ErrorCount() const { return _errorCount; }
 
   // Internal: the hidden window the context was made on, and the context itself.

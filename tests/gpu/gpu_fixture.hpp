@@ -1,6 +1,7 @@
 #pragma once
 // A device with a small RGBA8 target and depth buffer bound, tiny GLSL shaders packed as the shader
-// compiler packs them, and pixel read-back. Every test ends by checking that OpenGL reported no error.
+// compiler packs them, and pixel read-back. Every test ends by checking that OpenGL reported no error
+// beyond those it provokes on purpose.
 
 #include <gtest/gtest.h>
 
@@ -74,7 +75,7 @@ class GpuTest : public ::testing::Test {
 
   void TearDown() override {
     if (_device) {
-      EXPECT_EQ(_device->ErrorCount(), 0u) << "OpenGL reported errors";
+      EXPECT_EQ(_device->ErrorCount(), _expectedErrors) << "OpenGL reported errors";
     }
     delete _device;
   }
@@ -174,6 +175,7 @@ class GpuTest : public ::testing::Test {
   RenderTargetView* _rtv = nullptr;
   Texture2D* _depth = nullptr;
   DepthStencilView* _dsv = nullptr;
+  uint32_t _expectedErrors = 0;  // errors a test provokes on purpose
 };
 
 // A triangle list covering the whole target at depth z in one colour, wound clockwise on screen.
