@@ -29,6 +29,8 @@ function(orvane_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_compile_options(${name} PRIVATE ${ORVANE_WARNINGS})
   target_link_libraries(${name} PUBLIC ${ARGN})
+  # The subsystem libraries call each other both ways; repeat them on link lines until all resolve.
+  set_property(TARGET ${name} PROPERTY LINK_INTERFACE_MULTIPLICITY 4)
 endfunction()
 
 # orvane_executable(NAME SOURCES ... LIBS ...): a program of our own (the demo, a tool).
