@@ -28,6 +28,9 @@ TEST(Timeline, EveryEffectShowsMovingPicturesAndTheDemoEndsByItself) {
   const std::string dir = FreshDirectory("timeline");
   const RunResult run = RunInBuildDir("./orvane --capture '" + dir + "' --size 320x180 --fps 10");
   ASSERT_EQ(run.exitCode, 0) << run.output;
+  // Every blackboard name an effect read during the whole timeline exists with the type it was read as.
+  EXPECT_EQ(run.output.find("Unknown variable"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("Unknown expression"), std::string::npos) << run.output;
   const std::vector<std::string> frames = ListFrames(dir);
 
   int32_t end = 0;
