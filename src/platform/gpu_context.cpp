@@ -471,12 +471,14 @@ bool DeviceContext::PrepareDraw() {
   return true;
 }
 
-// Separable programs are linked one by one, so nothing checks how they fit together until a draw:
-// an output and input of different types at one location, or a geometry shader fed the wrong
-// primitive, makes OpenGL drop the draw. Validation names the reason; without it the only trace
-// would be an error per draw, or nothing on the screen.
+// Separable programs are linked one by one, so how they fit together is only checked at a draw: two
+// stages sampling one texture unit as different targets, a geometry shader fed another primitive
+// than it takes (and, on drivers that compare them strictly, stage interfaces that do not match)
+// make OpenGL refuse the draw. Validation names the reason; without it the only trace would be an
+// error per draw, or nothing on the screen.
 bool DeviceContext::PipelineUsable(const Shader* vs, const Shader* gs, const Shader* ps) {
-  const auto [checked, added] = _checkedPipelines.try_emplace(PipelineKey{vs, gs, ps, _topology}, true);
+  const PipelineKey key{vs, gs, ps, _topology};
+  const auto [checked, added] = _checkedPipelines.try_emplace(key, true);
   if (!added) return checked->second;
 
   std::string problem;

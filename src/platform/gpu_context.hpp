@@ -126,7 +126,7 @@ class DeviceContext {
                    SamplerState* const* samplers);
   void ApplyResources(ShaderStage stage);
   void ApplyDrawState();
-  bool PrepareDraw();  // false when there is nothing to draw with
+  bool PrepareDraw();  // false when there is nothing to draw with (or nothing that can run)
   // Whether OpenGL can run the bound programs with the bound topology. Asked once per combination;
   // one that cannot run is logged (with the driver's reason) and counted as an error once, and its
   // draws are skipped from then on.

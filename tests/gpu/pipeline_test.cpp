@@ -60,6 +60,8 @@ struct MismatchCase {
   const char* reason;  // part of the logged text
 };
 
+void PrintTo(const MismatchCase& c, std::ostream* os) { *os << c.name; }
+
 class PipelineMismatchTest : public GpuTest, public ::testing::WithParamInterface<MismatchCase> {};
 
 TEST_P(PipelineMismatchTest, IsLoggedOnceAndDrawsNothing) {
@@ -97,7 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         MismatchCase{"SamplerTypesOfOneUnit", VS_3D_UNIT5, nullptr, PS_2D_UNIT5,
                      D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST, "does not validate"},
-        MismatchCase{"GeometryInput", nullptr, GS_LINES, PS_COLOR, D3D11_PRIMITIVE_TOPOLOGY_POINTLIST,
+        MismatchCase{"GeometryInput", nullptr, GS_LINES, PS_COLOR,
+                     D3D11_PRIMITIVE_TOPOLOGY_POINTLIST,
                      "the geometry shader takes lines but the draw gives points"}),
     [](const auto& info) { return std::string(info.param.name); });
 

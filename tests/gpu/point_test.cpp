@@ -58,7 +58,9 @@ void GsSprite(point ParticlePoint input[1], inout TriangleStream<SpriteVertex> s
 }
 
 // Alpha tells the halves of a quad apart, so the texture coordinates are seen to arrive.
-float4 PsSprite(SpriteVertex v) : SV_Target { return float4(v.color.rgb, v.uv.x > 0.5 ? 1.0 : 0.2); }
+float4 PsSprite(SpriteVertex v) : SV_Target {
+  return float4(v.color.rgb, v.uv.x > 0.5 ? 1.0 : 0.2);
+}
 )";
 
 std::vector<uint8_t> CompileEntry(const char* source, const char* entry, ShaderStage stage) {
@@ -78,7 +80,8 @@ class PointTest : public GpuTest {
     ASSERT_FALSE(vsBytes.empty() || psBytes.empty());
     VertexShader* vertexShader = nullptr;
     PixelShader* pixelShader = nullptr;
-    ASSERT_TRUE(_device->CreateVertexShader(vsBytes.data(), vsBytes.size(), nullptr, &vertexShader));
+    ASSERT_TRUE(
+        _device->CreateVertexShader(vsBytes.data(), vsBytes.size(), nullptr, &vertexShader));
     ASSERT_TRUE(_device->CreatePixelShader(psBytes.data(), psBytes.size(), nullptr, &pixelShader));
     GeometryShader* geometryShader = nullptr;
     if (gs) {
