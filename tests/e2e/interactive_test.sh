@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The demo driven as a person drives it, on an X display, with xdotool:
-#   dialog-return  started without arguments, Return in the mode dialog starts the demo; Escape quits: exit 0
+#   dialog-return  started without arguments, Return in the mode dialog starts the demo playing
 #   dialog-escape  Escape in the mode dialog declines: exit 1 with the start-up failure report
 #   window-escape  --mode 320x180 --windowed opens the window; Escape quits it: exit 0
 # Usage: interactive_test.sh BUILD_DIR CASE
@@ -40,10 +40,14 @@ case "$case_name" in
     pid=$!
     dialog=$(find_window orvane) || { echo "no mode dialog"; kill -9 $pid; exit 1; }
     press "$dialog" Return
-    # The demo now plays; an empty timeline would end it at once, which is a start as well.
-    if window=$(find_window "vellumire- orvane"); then press "$window" Escape; fi
-    finish $pid 0
-    grep -q "Using adapter" "$log" || { echo "the device was never made"; cat "$log"; exit 1; }
+    # The demo now starts full screen at the widest mode and plays; Escape on its window is the
+    # window-escape case, so here it is enough that the device came up and the demo is running.
+    for _ in $(seq 1 150); do grep -q "Using adapter" "$log" && break; sleep 0.2; done
+    sleep 2
+    grep -q "Using adapter" "$log" || { echo "the device was never made"; cat "$log"; kill -9 $pid; exit 1; }
+    kill -0 $pid 2>/dev/null || { wait $pid; echo "the demo ended at once (exit $?)"; cat "$log"; exit 1; }
+    kill -9 $pid
+    wait $pid 2>/dev/null
     ;;
   dialog-escape)
     ./orvane >"$log" 2>&1 &
