@@ -72,14 +72,15 @@ cause() {
       "beside this (see the benchmarks below); the update is the flocks' fixed steps and the chasing camera." ;;
     intro) echo "render: waiting for the rasteriser. The rings are point sprites grown by a geometry shader," \
       "then the distorted titles, a blur of the titles and a vertical blur of the background (compute" \
-      "shaders) and the composite, all at full resolution into eight render targets made each frame. A" \
+      "shaders) and the composite, all at full resolution through seven render targets taken each frame. A" \
       "scheduler trace of the main thread puts most of its blocking waits in \`DeviceContext::Dispatch\`: a" \
       "compute pass first finishes the queued draws. The ring update on the scheduler is under a millisecond." ;;
     credits) echo "render: waiting for the rasteriser. The particle wave is point sprites grown by a geometry" \
       "shader, then one full-resolution blur (compute) and the composite. The update is well under a millisecond." ;;
-    plexus) echo "render: waiting for the rasteriser. Glowing line strips placed by a geometry shader, the sky" \
-      "and the greetings wall into two HDR targets, and the composite at full resolution. The update (points," \
-      "lines, neighbour rows) is a fraction of a millisecond." ;;
+    plexus) echo "render: waiting for the rasteriser. The sky and the glowing line strips placed by a geometry" \
+      "shader go into one HDR target, the greetings wall into another, then the composite at full resolution." \
+      "The lines are built straight into the mapped vertex buffer inside \`Render\` (\`BuildPlexusLines\`," \
+      "see bench_plexus for its cost); the update is a fraction of a millisecond." ;;
     tunnel) echo "render, and the largest update of the demo: every frame the ropes take their Verlet steps" \
       "(\`Snake::Update\`) and the ring faces and the line web are rebuilt around the camera" \
       "(\`BuildTunnelMesh\`) on the main thread. The render (panels, lines and soft sprites placed by geometry" \
@@ -252,9 +253,9 @@ cpu_over=()  # effects whose median update + render is over a 60 Hz frame
   echo
   echo "From launch to the first frame at 1280x720: **$startup_median s** (median of three runs)."
   echo "The shell records the time and then execs the demo, once the virtual display is up; the demo"
-  echo "writes each frame's PNG as soon as the frame is read back. So start-up = (time of frame 0's PNG)"
-  echo "- launch - frame 0's \`frame_ms\` - the time to write one PNG, the last estimated from frame 1 as"
-  echo "(time of frame 1's PNG - time of frame 0's PNG - frame 1's \`frame_ms\`). It covers loading the"
+  echo "writes each frame's PNG as soon as the frame is read back. So start-up is the time of frame 0's"
+  echo "PNG, less the launch time, frame 0's \`frame_ms\` and the time to write one PNG, the last estimated"
+  echo "from frame 1 as (time of frame 1's PNG - time of frame 0's PNG - frame 1's \`frame_ms\`). It covers loading the"
   echo "archive, creating the device and compiling every shader, the effects' start-up and the first"
   echo "tick's set-up, but not the first frame's own work."
   echo
