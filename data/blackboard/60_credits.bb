@@ -2,7 +2,7 @@ namespace credits
 {
   int numParticles = 3000;
   float particleSpeed = 60;
-  float particleSpeedVar = 12;
+  float particleSpeedVar = 36;
   float particleAngleSpeed = 4;
   float particleAngleSpeedVar = 0.6;
   float particleFadeSpeed = 3;

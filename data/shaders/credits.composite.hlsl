@@ -21,6 +21,6 @@ float4 PsComposite(QuadVertex v) : SV_Target {
   float3 particles = Particles.Sample(LinearClamp, v.uv).rgb;
   float3 glow = ParticleGlow.Sample(LinearClamp, v.uv).rgb;
   float3 texts = Texts.Sample(LinearClamp, TextLayerUv(v.uv)).rgb;
-  float3 color = particles + glow * 3.0 + texts;
+  float3 color = particles + glow * 1.5 + texts * 1.5;
   return float4(ToneMap(color, exposure, minWhite), 1.0);
 }

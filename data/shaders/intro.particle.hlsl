@@ -17,7 +17,7 @@ ParticlePoint VsParticle(float4 position : POSITION) {
 void GsParticle(point ParticlePoint input[1], inout TriangleStream<SpriteVertex> stream) {
   // Rings further out are a little dimmer, so the centre reads as the heart of the swirl.
   float radius = length(input[0].data.xz);
-  float brightness = lerp(2.2, 1.0, saturate(radius / 500.0));
+  float brightness = lerp(1.3, 0.8, saturate(radius / 500.0));
   EmitSprite(input[0].data.xyz, HALF_SIZE, brightness, stream);
 }
 
