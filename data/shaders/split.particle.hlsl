@@ -15,7 +15,7 @@ cbuffer Particle : register(b0) {
 
 // World units; the tubes' radius is 1. Far sprites grow a little so the dust never drops below a
 // few pixels.
-static const float HALF_SIZE = 1.0;
+static const float HALF_SIZE = 0.6;
 static const float GROWTH_WITH_DEPTH = 0.008;
 
 struct ParticlePoint {
