@@ -1,5 +1,7 @@
 #include "e2e.hpp"
 
+#include <gtest/gtest.h>
+
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
@@ -109,6 +111,26 @@ double CompareWithGolden(const Picture& frame, const std::string& name) {
   const Picture golden = LoadPicture(path);
   if (golden.Empty()) return -1;
   return BlockDifference(frame, golden);
+}
+
+void ExpectMomentsMatchReferences(const std::vector<std::string>& frames, const size_t (&chosen)[3],
+                                  const std::string& effect, double minBrightness) {
+  Picture pictures[3];
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_LT(chosen[i], frames.size()) << effect;
+    pictures[i] = LoadPicture(frames[chosen[i]]);
+    ASSERT_FALSE(pictures[i].Empty()) << frames[chosen[i]];
+    EXPECT_EQ(pictures[i].width, 640);
+    EXPECT_EQ(pictures[i].height, 360);
+    EXPECT_GT(MeanBrightness(pictures[i]), minBrightness) << frames[chosen[i]];
+    const std::string reference = effect + "_" + std::to_string(i + 1);
+    const double difference = CompareWithGolden(pictures[i], reference);
+    EXPECT_GE(difference, 0.0) << "missing reference " << reference;
+    EXPECT_LT(difference, 12.0) << frames[chosen[i]];
+  }
+  EXPECT_GT(MeanDifference(pictures[0], pictures[1]), 1.0);
+  EXPECT_GT(MeanDifference(pictures[1], pictures[2]), 1.0);
+  EXPECT_GT(MeanDifference(pictures[0], pictures[2]), 1.0);
 }
 
 }  // namespace kelv::e2e

@@ -42,4 +42,9 @@ double BlockDifference(const Picture& a, const Picture& b);
 // difference, or a negative value when the reference is missing.
 double CompareWithGolden(const Picture& frame, const std::string& name);
 
+// Checks three captured frames of an effect: each a lit 640x360 picture (mean brightness above
+// minBrightness), close to its reference <effect>_1..3, and each different from the others.
+void ExpectMomentsMatchReferences(const std::vector<std::string>& frames, const size_t (&chosen)[3],
+                                  const std::string& effect, double minBrightness);
+
 }  // namespace kelv::e2e

@@ -24,20 +24,7 @@ TEST(IntroCapture, ThreeMomentsMatchTheirReferences) {
   ASSERT_GE(frames.size(), 13u) << run.output;
 
   const size_t chosen[3] = {1, 6, 12};
-  Picture pictures[3];
-  for (int i = 0; i < 3; ++i) {
-    pictures[i] = LoadPicture(frames[chosen[i]]);
-    ASSERT_FALSE(pictures[i].Empty()) << frames[chosen[i]];
-    EXPECT_EQ(pictures[i].width, 640);
-    EXPECT_EQ(pictures[i].height, 360);
-    EXPECT_GT(MeanBrightness(pictures[i]), 4.0) << frames[chosen[i]];
-    const double difference = CompareWithGolden(pictures[i], "intro_" + std::to_string(i + 1));
-    EXPECT_GE(difference, 0.0) << "missing reference intro_" << i + 1;
-    EXPECT_LT(difference, 12.0) << frames[chosen[i]];
-  }
-  EXPECT_GT(MeanDifference(pictures[0], pictures[1]), 1.0);
-  EXPECT_GT(MeanDifference(pictures[1], pictures[2]), 1.0);
-  EXPECT_GT(MeanDifference(pictures[0], pictures[2]), 1.0);
+  ExpectMomentsMatchReferences(frames, chosen, "intro", 4.0);
 }
 
 }  // namespace

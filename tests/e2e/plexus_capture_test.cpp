@@ -22,20 +22,7 @@ TEST(PlexusCapture, ThreeMomentsMatchTheirReferences) {
   ASSERT_GE(frames.size(), 21u) << run.output;
 
   const size_t chosen[3] = {0, 10, 20};
-  Picture pictures[3];
-  for (int i = 0; i < 3; ++i) {
-    pictures[i] = LoadPicture(frames[chosen[i]]);
-    ASSERT_FALSE(pictures[i].Empty()) << frames[chosen[i]];
-    EXPECT_EQ(pictures[i].width, 640);
-    EXPECT_EQ(pictures[i].height, 360);
-    EXPECT_GT(MeanBrightness(pictures[i]), 8.0) << frames[chosen[i]];
-    const double difference = CompareWithGolden(pictures[i], "plexus_" + std::to_string(i + 1));
-    EXPECT_GE(difference, 0.0) << "missing reference plexus_" << i + 1;
-    EXPECT_LT(difference, 12.0) << frames[chosen[i]];
-  }
-  EXPECT_GT(MeanDifference(pictures[0], pictures[1]), 1.0);
-  EXPECT_GT(MeanDifference(pictures[1], pictures[2]), 1.0);
-  EXPECT_GT(MeanDifference(pictures[0], pictures[2]), 1.0);
+  ExpectMomentsMatchReferences(frames, chosen, "plexus", 8.0);
 }
 
 }  // namespace
