@@ -54,17 +54,7 @@ bool Credits::OnConfigChanged(const std::vector<char>& buf) {
 bool Credits::Init() {
   EnterScope();
 
-  const CameraSettings& camera = _settings.camera.camera;
-  _freeflyCamera._pos = camera.pos;
-  _freeflyCamera._dir = camera.dir;
-  _freeflyCamera._right = camera.right;
-  _freeflyCamera._up = camera.up;
-  _freeflyCamera._fov = camera.fov;
-  _freeflyCamera._nearPlane = camera.near_plane;
-  _freeflyCamera._farPlane = camera.far_plane;
-  _freeflyCamera._yaw = _settings.camera.yaw;
-  _freeflyCamera._pitch = _settings.camera.pitch;
-  _freeflyCamera._roll = _settings.camera.roll;
+  ApplyCameraSettings(_settings.camera);
 
   // A wireframe state and plain shaders for a cloth that is made here but not drawn.
   platform::RasterizerDesc rasterDesc;

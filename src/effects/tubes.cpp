@@ -62,17 +62,7 @@ void Split::Register(DemoEngine& engine) { engine.RegisterFactory("split", &Spli
 
 bool Split::OnConfigChanged(const std::vector<char>& buf) {
   _settings = parser::ReadSettingsText<SplitSettings>(std::string_view(buf.data(), buf.size()));
-  const FreeflyCameraSettings& camera = _settings.camera;
-  _freeflyCamera._pos = camera.camera.pos;
-  _freeflyCamera._dir = camera.camera.dir;
-  _freeflyCamera._right = camera.camera.right;
-  _freeflyCamera._up = camera.camera.up;
-  _freeflyCamera._fov = camera.camera.fov;
-  _freeflyCamera._nearPlane = camera.camera.near_plane;
-  _freeflyCamera._farPlane = camera.camera.far_plane;
-  _freeflyCamera._yaw = camera.yaw;
-  _freeflyCamera._pitch = camera.pitch;
-  _freeflyCamera._roll = camera.roll;
+  ApplyCameraSettings(_settings.camera);
   return true;
 }
 

@@ -1,5 +1,7 @@
 #include "engine/base_effect.hpp"
 
+#include "parser/settings.hpp"
+
 #include "graphics/graphics.hpp"
 
 namespace kelv {
@@ -16,5 +18,19 @@ bool BaseEffect::Update(const UpdateState&) { return true; }
 bool BaseEffect::FixedUpdate(const FixedUpdateState&) { return true; }
 bool BaseEffect::Render() { return true; }
 bool BaseEffect::OnStart() { return true; }
+
+void BaseEffect::ApplyCameraSettings(const FreeflyCameraSettings& settings) {
+  const CameraSettings& camera = settings.camera;
+  _freeflyCamera._pos = camera.pos;
+  _freeflyCamera._dir = camera.dir;
+  _freeflyCamera._right = camera.right;
+  _freeflyCamera._up = camera.up;
+  _freeflyCamera._fov = camera.fov;
+  _freeflyCamera._nearPlane = camera.near_plane;
+  _freeflyCamera._farPlane = camera.far_plane;
+  _freeflyCamera._yaw = settings.yaw;
+  _freeflyCamera._pitch = settings.pitch;
+  _freeflyCamera._roll = settings.roll;
+}
 
 }  // namespace kelv

@@ -18,6 +18,7 @@
 namespace kelv {
 
 class GraphicsContext;
+struct FreeflyCameraSettings;
 
 // Passed to Update once per frame. Times in ticks.
 struct UpdateState {
@@ -51,6 +52,9 @@ class BaseEffect {
   virtual bool Render();
   virtual bool OnStart();
   virtual const char* FactoryName() const = 0;
+
+  // Places the free-flying camera as the effect's settings record says.
+  void ApplyCameraSettings(const FreeflyCameraSettings& settings);
 
   std::string _instanceName;
   uint32_t _id;
