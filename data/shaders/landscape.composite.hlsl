@@ -32,6 +32,6 @@ float4 PsComposite(float2 uv : TEXCOORD0) : SV_Target {
   colour *= 1.0 - dot(centred, centred) * 0.8;
   float grain = frac(sin(dot(uv * 1000.0 + globalTime, float2(12.9898, 78.233))) * 43758.5453);
   colour += (grain - 0.5) / 255.0;
-  colour *= saturate(fade);
-  return float4(saturate(colour), 1.0);
+  // The tone curve can leave highlights above 1: clip first, so the fade dims them with the rest.
+  return float4(saturate(colour) * saturate(fade), 1.0);
 }

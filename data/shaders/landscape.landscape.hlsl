@@ -1,6 +1,6 @@
 // The terrain's upper surface: a coarser grid over the crests whose edges glow, drawn blended
-// over the ground. The geometry stage measures every pixel's distance to the triangle's edges in
-// pixels, so the lines keep their width on screen however far away they are.
+// over the ground. The geometry stage marks each triangle's corners and which of its edges are
+// grid lines; the pixel stage measures its distance to them in pixels.
 #include "landscape.common.hlsli"
 
 cbuffer LandscapeVertex : register(b0) {
@@ -28,7 +28,8 @@ struct EdgeVertex {
   float3 world : TEXCOORD0;
   float3 eye : TEXCOORD1;
   float3 normal : TEXCOORD2;
-  noperspective float3 edges : TEXCOORD3;  // pixels to the edge opposite each corner
+  float3 corner : TEXCOORD3;                 // barycentric: 1 at its own corner, 0 on the opposite edge
+  nointerpolation float3 drawn : TEXCOORD4;  // 1 for each edge that draws a line, 0 for the diagonal
 };
 
 struct Targets {
@@ -49,22 +50,8 @@ GridVertex VsLandscape(float3 position : POSITION) {
 void GsLandscape(triangle GridVertex input[3], inout TriangleStream<EdgeVertex> stream) {
   float3 n = cross(input[1].world - input[0].world, input[2].world - input[0].world);
   n = dot(n, n) > 1e-12 ? normalize(n) : float3(0.0, 1.0, 0.0);
-
-  // Screen positions in pixels; a corner behind the camera gives no sensible edge: no lines.
-  float2 halfDim = max(dim.xy * 0.5, float2(1.0, 1.0));
-  float2 s[3];
-  bool visible = true;
-  for (int k = 0; k < 3; ++k) {
-    visible = visible && input[k].pos.w > 0.01;
-    s[k] = input[k].pos.xy / max(input[k].pos.w, 0.01) * halfDim;
-  }
-  float2 e0 = s[2] - s[1], e1 = s[2] - s[0], e2 = s[1] - s[0];
-  float area = abs(e1.x * e2.y - e1.y * e2.x);
-  float3 far = float3(1e4, 1e4, 1e4);
-  float3 heights = visible ? float3(area / max(length(e0), 1e-3), area / max(length(e1), 1e-3),
-                                    area / max(length(e2), 1e-3))
-                           : far;
-  // The cell's diagonal is the longest edge on the ground; it draws no line.
+  // The cell's diagonal is the longest edge on the ground; it draws no line. Edge k lies opposite
+  // corner k.
   float3 lengths = float3(length(input[2].world.xz - input[1].world.xz), length(input[2].world.xz - input[0].world.xz),
                           length(input[1].world.xz - input[0].world.xz));
   float3 diagonal = float3(lengths.x >= max(lengths.y, lengths.z) ? 1.0 : 0.0,
@@ -76,15 +63,25 @@ void GsLandscape(triangle GridVertex input[3], inout TriangleStream<EdgeVertex> 
     v.world = input[i].world;
     v.eye = input[i].eye;
     v.normal = n;
-    float3 own = float3(i == 0 ? heights.x : 0.0, i == 1 ? heights.y : 0.0, i == 2 ? heights.z : 0.0);
-    v.edges = lerp(own, far, diagonal);
-    if (!visible) v.edges = far;
+    v.corner = float3(i == 0 ? 1.0 : 0.0, i == 1 ? 1.0 : 0.0, i == 2 ? 1.0 : 0.0);
+    v.drawn = 1.0 - diagonal;
     stream.Append(v);
   }
 }
 
+// Pixels from here to the nearest edge that draws a line. Each barycentric coordinate falls to 0 on
+// its edge; divided by how fast it changes across the screen it gives that distance in pixels, so
+// the lines keep their width however far away they are, and triangles cut by the near plane or the
+// screen's edge measure the same as whole ones.
+float EdgeDistance(float3 corner, float3 drawn) {
+  float3 rate = sqrt(ddx(corner) * ddx(corner) + ddy(corner) * ddy(corner));
+  float3 pixels = corner / max(rate, 1e-6);
+  pixels = lerp(float3(1e4, 1e4, 1e4), pixels, drawn);
+  return min(pixels.x, min(pixels.y, pixels.z));
+}
+
 Targets PsLandscape(EdgeVertex v) {
-  float d = min(v.edges.x, min(v.edges.y, v.edges.z));
+  float d = EdgeDistance(v.corner, v.drawn);
   float edgeGlow = exp2(-d * d * 0.6);
   float3 toEye = v.eye - v.world;
   float distance = length(toEye);

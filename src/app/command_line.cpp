@@ -42,6 +42,8 @@ const char* CommandLineHelp() {
          "  --from S, --to S      capture only demo time S to S (seconds)\n"
          "  --capture-video FILE  also write FILE (e.g. orvane.mp4) with the soundtrack, using ffmpeg\n"
          "  --stats FILE          write per-frame CPU times of each effect to FILE\n"
+         "  --check-finite        after every pass, look for NaN or infinity in what it wrote;\n"
+         "                        log the first and exit 1 at the end if any (slow: a diagnostic)\n"
          "  --version             print the version\n"
          "  --help                print this text\n"
          "\n"
@@ -87,6 +89,8 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
       if (!hasValue || !ParseSeconds(value(), out.fromSeconds)) return fail("expected seconds after");
     } else if (arg == "--to") {
       if (!hasValue || !ParseSeconds(value(), out.toSeconds)) return fail("expected seconds after");
+    } else if (arg == "--check-finite") {
+      out.checkFinite = true;
     } else if (arg == "--stats") {
       if (!hasValue) return fail("expected a file name after");
       out.statsFile = value();

@@ -26,6 +26,10 @@ struct CommandLine {
 
   std::string statsFile;     // --stats FILE: per-frame CPU times per effect
 
+  // --check-finite: every floating-point target is read back after each pass and scanned for NaN
+  // and infinity; the first is logged, and the run fails at the end if any was found.
+  bool checkFinite = false;
+
   bool Capturing() const { return !captureDir.empty(); }
 };
 

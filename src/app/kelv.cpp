@@ -9,6 +9,7 @@
 #include "effects/registry.hpp"
 #include "engine/demo_engine.hpp"
 #include "graphics/debug_api.hpp"
+#include "graphics/finite_check.hpp"
 #include "graphics/graphics.hpp"
 #include "graphics/graphics_context.hpp"
 #include "parser/settings_reader.hpp"
@@ -55,6 +56,7 @@ bool App::Init(void* hinstance) {
                                 _commandLine.windowed, _commandLine.Capturing()});
   }
   INIT_HARD(Graphics::CreateWithConfigDialog(hinstance, WndProc));
+  if (_commandLine.checkFinite) g_Graphics->EnableFiniteCheck();
   g_DebugApi = new DebugApi();
   INIT_HARD(DebugApi::Create(g_Graphics->GetGraphicsContext()));
   ScratchInit();
@@ -100,7 +102,12 @@ bool App::LoadSettings() {
 }
 
 bool App::Run() {
-  return _commandLine.Capturing() ? RunCapture() : RunInteractive();
+  const bool played = _commandLine.Capturing() ? RunCapture() : RunInteractive();
+  if (const FiniteCheck* check = g_Graphics->GetFiniteCheck(); check && check->FailedPasses() > 0) {
+    LOG_WARN << check->FailedPasses() << " passes wrote non-finite values; the first is reported above";
+    return false;
+  }
+  return played;
 }
 
 bool App::RunInteractive() {

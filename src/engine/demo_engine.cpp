@@ -5,6 +5,7 @@
 
 #include "app/init_sequence.hpp"
 #include "app/log.hpp"
+#include "graphics/finite_check.hpp"
 #include "graphics/graphics.hpp"
 #include "platform/clock.hpp"
 #include "support/camera.hpp"
@@ -19,6 +20,15 @@ void Timed(int64_t& total, Work&& work) {
   const int64_t start = platform::PerformanceCounter();
   work();
   total += platform::PerformanceCounter() - start;
+}
+
+// Renders one effect, its CPU time added to the timing report, and names it to the non-finite check
+// when that runs.
+void RenderEffect(BaseEffect* effect, int64_t demoTime) {
+  if (FiniteCheck* check = g_Graphics ? g_Graphics->GetFiniteCheck() : nullptr) {
+    check->SetScope(effect->_instanceName, TicksToSeconds(demoTime));
+  }
+  Timed(effect->_renderTime, [&] { effect->Render(); });
 }
 
 }  // namespace
@@ -114,7 +124,7 @@ bool DemoEngine::Start() {
       if (_forceEffect != nullptr && effect != _forceEffect) continue;
       effect->FixedUpdate(_fixedUpdateState);
       effect->Update(_updateState);
-      effect->Render();
+      RenderEffect(effect, 0);
     }
   }
   StartSoundtrack();
@@ -212,7 +222,7 @@ void DemoEngine::Tick() {
     });
   }
 
-  for (BaseEffect* effect : _activeEffects) Timed(effect->_renderTime, [&] { effect->Render(); });
+  for (BaseEffect* effect : _activeEffects) RenderEffect(effect, now);
 }
 
 void DemoEngine::TickForced(int64_t now, const UpdateState& frame,
@@ -229,14 +239,14 @@ void DemoEngine::TickForced(int64_t now, const UpdateState& frame,
       effect->Update(_updateState);
       effect->FixedUpdate(_fixedUpdateState);
     });
-    Timed(effect->_renderTime, [&] { effect->Render(); });
+    RenderEffect(effect, now);
     return;
   }
   Timed(effect->_updateTime, [&] {
     effect->Update(update);
     for (int32_t i = 0; i < count; ++i) effect->FixedUpdate(fixed);
   });
-  Timed(effect->_renderTime, [&] { effect->Render(); });
+  RenderEffect(effect, now);
 }
 
 }  // namespace kelv

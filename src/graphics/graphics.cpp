@@ -2,6 +2,7 @@
 
 #include "app/init_sequence.hpp"
 #include "app/log.hpp"
+#include "graphics/finite_check.hpp"
 #include "resources/resource_manager.hpp"
 
 namespace kelv {
@@ -73,6 +74,7 @@ ObjectHandle Graphics::LoadShader(ObjectHandle::Type type, const std::string& st
     INIT_SOFT(_device->CreateComputeShader(buf.data(), buf.size(), NULL, &shader));
   }
   table->entries[uint32_t(index)] = shader;
+  if (shader) _shaderNames[shader] = stem + " (" + entry + ")";
   if constexpr (VERTEX) {
     if (inputLayout && shader) {
       const std::vector<InputElementDesc> localElementDesc = elements ? *elements : std::vector<InputElementDesc>{};
@@ -381,6 +383,31 @@ DepthStencilRecord* Graphics::GetDepthStencil(ObjectHandle h) {
   return LookupRecord(_depthStencils, h, ObjectHandle::DepthStencil);
 }
 SwapChainRecord* Graphics::GetSwapChain(ObjectHandle h) { return LookupRecord(_swapChains, h, ObjectHandle::SwapChain); }
+
+// ------------------------------------------------------------------------------------------------
+// Diagnostics
+
+std::string Graphics::DescribeShader(const platform::Shader* shader) const {
+  const auto name = _shaderNames.find(shader);
+  return name != _shaderNames.end() ? name->second : "an unnamed shader";
+}
+
+std::string Graphics::DescribeTexture(const Texture2D* texture) {
+  for (uint32_t i = 0; i < _renderTargets.count; ++i) {
+    const RenderTargetRecord* record = _renderTargets.entries[i].get();
+    if (record == nullptr || record->texture != texture) continue;
+    const char* kind = "render target";
+    for (const auto& swapChain : _swapChains.entries) {
+      if (swapChain && swapChain->renderTarget.Index() == i) kind = "back buffer";
+    }
+    return FormatString("%s %u (%ux%u)", kind, i, record->desc.Width, record->desc.Height);
+  }
+  return FormatString("a %ux%u texture", texture->_desc.Width, texture->_desc.Height);
+}
+
+void Graphics::EnableFiniteCheck() {
+  if (!_finiteCheck) _finiteCheck = std::make_unique<FiniteCheck>(_immediateContext);
+}
 
 }  // namespace kelv
 

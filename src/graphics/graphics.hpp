@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@ namespace kelv {
 
 class GraphicsContext;
 class FullscreenEffect;
+class FiniteCheck;
 
 // A fixed table of one kind of object: entries are appended in creation order and never removed.
 template <typename T, uint32_t N>
@@ -177,6 +179,15 @@ class Graphics {
   DepthStencilRecord* GetDepthStencil(ObjectHandle handle);
   SwapChainRecord* GetSwapChain(ObjectHandle handle);
 
+  // What an object is called in diagnostics: a shader's archive stem and entry, a render target's
+  // table entry, size and what it is (a swap chain's back buffer, a pooled target).
+  std::string DescribeShader(const platform::Shader* shader) const;
+  std::string DescribeTexture(const Texture2D* texture);
+
+  // The non-finite check of every pass (see FiniteCheck); null unless enabled.
+  void EnableFiniteCheck();
+  FiniteCheck* GetFiniteCheck() const { return _finiteCheck.get(); }
+
   // Wraps an existing texture (a swap chain's back buffer) and its depth buffer in table entries.
   ObjectHandle AddRenderTarget(std::unique_ptr<RenderTargetRecord> record);
   ObjectHandle AddDepthStencil(std::unique_ptr<DepthStencilRecord> record);
@@ -260,6 +271,9 @@ class Graphics {
   };
   std::vector<RenderTargetPoolEntry> _renderTargetPool;  // at most MAX_POOLED
   std::vector<DepthStencilPoolEntry> _depthStencilPool;
+
+  std::map<const platform::Shader*, std::string> _shaderNames;  // "stem (Entry)", for diagnostics
+  std::unique_ptr<FiniteCheck> _finiteCheck;
 };
 
 extern Graphics* g_Graphics;

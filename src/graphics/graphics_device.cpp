@@ -7,6 +7,7 @@
 #include "app/init_sequence.hpp"
 #include "app/log.hpp"
 #include "graphics/debug_api.hpp"
+#include "graphics/finite_check.hpp"
 #include "graphics/fullscreen_effect.hpp"
 #include "graphics/gpu_objects.hpp"
 #include "graphics/graphics.hpp"
@@ -222,6 +223,7 @@ void Graphics::Present() {
 }
 
 Graphics::~Graphics() {
+  _finiteCheck.reset();  // it watches the context, which goes with the device
   delete _graphicsContext;
   delete _postProcess;
   for (uint32_t i = 0; i < _swapChains.count; ++i) {

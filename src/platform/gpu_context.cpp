@@ -516,6 +516,7 @@ bool DeviceContext::PipelineUsable(const Shader* vs, const Shader* gs, const Sha
 void DeviceContext::Draw(uint32_t vertexCount, uint32_t startVertex) {
   if (!PrepareDraw()) return;
   glDrawArrays(GlTopology(_topology), GLint(startVertex), GLsizei(vertexCount));
+  if (_passObserver) ReportDrawWrites();
 }
 
 void DeviceContext::DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex) {
@@ -525,6 +526,7 @@ void DeviceContext::DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_
   glDrawElementsBaseVertex(GlTopology(_topology), GLsizei(indexCount),
                            shortIndices ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
                            reinterpret_cast<const void*>(offset), baseVertex);
+  if (_passObserver) ReportDrawWrites();
 }
 
 // Direct3D orders a dispatch's writes before whatever comes next; OpenGL needs a barrier for that.
@@ -536,6 +538,25 @@ void DeviceContext::Dispatch(uint32_t groupsX, uint32_t groupsY, uint32_t groups
   glDispatchCompute(groupsX, groupsY, groupsZ);
   glMemoryBarrier(GL_ALL_BARRIER_BITS);
   glUseProgram(0);
+  if (_passObserver) ReportDispatchWrites();
+}
+
+void DeviceContext::ReportDrawWrites() {
+  PassWrites writes;
+  writes.shader = _stages[PIXEL].shader;
+  for (uint32_t i = 0; i < _renderTargetCount; ++i) {
+    if (_renderTargets[i]) writes.targets[writes.count++] = _renderTargets[i]->_texture;
+  }
+  _passObserver(writes);
+}
+
+void DeviceContext::ReportDispatchWrites() {
+  PassWrites writes;
+  writes.shader = _stages[COMPUTE].shader;
+  for (UnorderedAccessView* view : _unorderedAccessViews) {
+    if (view) writes.targets[writes.count++] = view->_texture;
+  }
+  _passObserver(writes);
 }
 
 void DeviceContext::GenerateMips(ShaderResourceView* view) {

@@ -10,6 +10,7 @@
 
 #include <compare>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -23,6 +24,15 @@ constexpr uint32_t MAX_SHADER_RESOURCES = BINDINGS_PER_STAGE;
 constexpr uint32_t MAX_SAMPLERS = BINDINGS_PER_STAGE;
 constexpr uint32_t MAX_UNORDERED_ACCESS_VIEWS = 8;
 constexpr uint32_t MAX_VIEWPORTS = 8;
+static_assert(MAX_UNORDERED_ACCESS_VIEWS <= MAX_RENDER_TARGETS);
+
+// What one draw or dispatch wrote: the colour targets bound to a draw, or the textures behind the
+// unordered-access views of a dispatch, and the program that wrote them (pixel or compute).
+struct PassWrites {
+  Texture2D* targets[MAX_RENDER_TARGETS] = {};
+  uint32_t count = 0;
+  const Shader* shader = nullptr;
+};
 
 class DeviceContext {
  public:
@@ -101,6 +111,10 @@ class DeviceContext {
   void DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex);
   void Dispatch(uint32_t groupsX, uint32_t groupsY, uint32_t groupsZ);
 
+  // Called after every draw and dispatch that ran, for diagnostics that look at what a pass wrote
+  // (it may read textures back). None by default: playback pays one test of an empty function.
+  void SetPassObserver(std::function<void(const PassWrites&)> observer) { _passObserver = std::move(observer); }
+
   // Rebuilds the smaller levels of a texture made with D3D11_RESOURCE_MISC_GENERATE_MIPS.
   void GenerateMips(ShaderResourceView* view);
 
@@ -131,6 +145,8 @@ class DeviceContext {
   // one that cannot run is logged (with the driver's reason) and counted as an error once, and its
   // draws are skipped from then on.
   bool PipelineUsable(const Shader* vs, const Shader* gs, const Shader* ps);
+  void ReportDrawWrites();
+  void ReportDispatchWrites();
 
   struct PipelineKey {
     const Shader* vs;
@@ -168,6 +184,7 @@ class DeviceContext {
   uint32_t _clearFramebuffer = 0;
   uint32_t _defaultSampler = 0;  // what a null sampler slot samples with (Direct3D's default)
   std::map<PipelineKey, bool> _checkedPipelines;  // usable or not
+  std::function<void(const PassWrites&)> _passObserver;
 };
 
 }  // namespace kelv::platform
