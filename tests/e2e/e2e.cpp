@@ -74,43 +74,56 @@ double MeanDifference(const Picture& a, const Picture& b) {
 }
 
 namespace {
+
+constexpr int BLOCK_COLUMNS = 32;
+constexpr int BLOCK_ROWS = 18;
+
+// Mean RGB of each block, row by row.
 std::vector<double> Blocks(const Picture& p) {
-  constexpr int N = 16;
-  std::vector<double> blocks(N * N * 3, 0.0);
-  std::vector<int> counts(N * N, 0);
+  std::vector<double> blocks(BLOCK_COLUMNS * BLOCK_ROWS * 3, 0.0);
+  std::vector<int> counts(BLOCK_COLUMNS * BLOCK_ROWS, 0);
   for (int y = 0; y < p.height; ++y) {
     for (int x = 0; x < p.width; ++x) {
-      const int b = (y * N / p.height) * N + (x * N / p.width);
+      const int b = (y * BLOCK_ROWS / p.height) * BLOCK_COLUMNS + (x * BLOCK_COLUMNS / p.width);
       const uint8_t* px = &p.rgba[(size_t(y) * p.width + x) * 4];
       for (int c = 0; c < 3; ++c) blocks[b * 3 + c] += px[c];
       ++counts[b];
     }
   }
-  for (int b = 0; b < N * N; ++b)
+  for (int b = 0; b < BLOCK_COLUMNS * BLOCK_ROWS; ++b)
     for (int c = 0; c < 3; ++c) blocks[b * 3 + c] /= std::max(1, counts[b]);
   return blocks;
 }
+
 }  // namespace
 
-double BlockDifference(const Picture& a, const Picture& b) {
-  if (a.width != b.width || a.height != b.height || a.Empty()) return 255;
-  const auto ba = Blocks(a), bb = Blocks(b);
-  double sum = 0;
-  for (size_t i = 0; i < ba.size(); ++i) sum += std::abs(ba[i] - bb[i]);
-  return sum / double(ba.size());
+BlockDifference CompareBlocks(const Picture& a, const Picture& b) {
+  if (a.width != b.width || a.height != b.height || a.Empty()) return {};
+  const std::vector<double> ba = Blocks(a), bb = Blocks(b);
+  BlockDifference difference{0, 0};
+  for (size_t i = 0; i < ba.size(); i += 3) {
+    const double block =
+        (std::abs(ba[i] - bb[i]) + std::abs(ba[i + 1] - bb[i + 1]) + std::abs(ba[i + 2] - bb[i + 2])) / 3;
+    difference.mean += block;
+    difference.worst = std::max(difference.worst, block);
+  }
+  difference.mean /= double(ba.size() / 3);
+  return difference;
 }
 
-double CompareWithGolden(const Picture& frame, const std::string& name) {
+bool CompareWithGolden(const Picture& frame, const std::string& name, BlockDifference& difference) {
   const std::string path = std::string(ORVANE_GOLDEN_DIR) + "/" + name + ".png";
   const char* update = std::getenv("ORVANE_UPDATE_GOLDEN");
   if (update && std::string(update) == "1") {
     fs::create_directories(ORVANE_GOLDEN_DIR);
     stbi_write_png(path.c_str(), frame.width, frame.height, 4, frame.rgba.data(), frame.width * 4);
-    return 0;
+    difference = {0, 0};
+    return true;
   }
   const Picture golden = LoadPicture(path);
-  if (golden.Empty()) return -1;
-  return BlockDifference(frame, golden);
+  if (golden.Empty()) return false;
+  difference = CompareBlocks(frame, golden);
+  return true;
 }
 
 void ExpectMomentsMatchReferences(const std::vector<std::string>& frames, const size_t (&chosen)[3],
@@ -124,9 +137,11 @@ void ExpectMomentsMatchReferences(const std::vector<std::string>& frames, const 
     EXPECT_EQ(pictures[i].height, 360);
     EXPECT_GT(MeanBrightness(pictures[i]), minBrightness) << frames[chosen[i]];
     const std::string reference = effect + "_" + std::to_string(i + 1);
-    const double difference = CompareWithGolden(pictures[i], reference);
-    EXPECT_GE(difference, 0.0) << "missing reference " << reference;
-    EXPECT_LT(difference, 12.0) << frames[chosen[i]];
+    BlockDifference difference;
+    EXPECT_TRUE(CompareWithGolden(pictures[i], reference, difference)) << "missing reference " << reference;
+    // A missing title or wall over an unchanged scene changes a few blocks by 40 or more.
+    EXPECT_LT(difference.mean, 3.0) << frames[chosen[i]] << " against " << reference;
+    EXPECT_LT(difference.worst, 16.0) << frames[chosen[i]] << " against " << reference;
   }
   EXPECT_GT(MeanDifference(pictures[0], pictures[1]), 1.0);
   EXPECT_GT(MeanDifference(pictures[1], pictures[2]), 1.0);

@@ -33,17 +33,24 @@ std::vector<std::string> ListFrames(const std::string& directory);  // frame_*.p
 double MeanBrightness(const Picture& picture);
 // Mean absolute difference of the RGB channels, 0..255 (pictures of equal size).
 double MeanDifference(const Picture& a, const Picture& b);
-// Mean absolute difference after averaging both into 16x16 blocks: robust to small rasteriser
-// differences (a shifted edge, a different rounding), sensitive to a changed picture.
-double BlockDifference(const Picture& a, const Picture& b);
+// How two pictures of equal size differ, averaged over blocks of about 20x20 pixels (32 across, 18
+// down): averaging forgives small rasteriser differences (a shifted edge, a different rounding);
+// the worst block still sees anything that changes one part of the picture, such as a missing
+// title over an otherwise unchanged scene. Both 0..255.
+struct BlockDifference {
+  double mean = 255;
+  double worst = 255;
+};
+BlockDifference CompareBlocks(const Picture& a, const Picture& b);
 
 // Compares a frame with tests/golden/<name>.png. With ORVANE_UPDATE_GOLDEN=1 in the environment the
-// reference is (re)written from the frame instead and the comparison passes. Returns the block
-// difference, or a negative value when the reference is missing.
-double CompareWithGolden(const Picture& frame, const std::string& name);
+// reference is (re)written from the frame instead and the comparison passes. False when the
+// reference is missing.
+bool CompareWithGolden(const Picture& frame, const std::string& name, BlockDifference& difference);
 
 // Checks three captured frames of an effect: each a lit 640x360 picture (mean brightness above
-// minBrightness), close to its reference <effect>_1..3, and each different from the others.
+// minBrightness), close to its reference <effect>_1..3 everywhere, and each different from the
+// others.
 void ExpectMomentsMatchReferences(const std::vector<std::string>& frames, const size_t (&chosen)[3],
                                   const std::string& effect, double minBrightness);
 

@@ -1,5 +1,5 @@
-// The split effect as the demo plays it: one offline capture at 640x360 over three moments of
-// the effect, checked against the reference frames.
+// The split effect as a viewer sees it: captured from its start at 30 frames a second, so every
+// tube adds its rings as it grows and wanders, and checked at three moments against references.
 
 #include <gtest/gtest.h>
 
@@ -13,26 +13,15 @@ namespace {
 
 TEST(SplitCapture, TubesGrowOverTheSkyAsTheReferencesShow) {
   const std::string dir = FreshDirectory("split_capture");
-  // The effect starts at 104 s: local times 6, 7 and 8 s.
-  const RunResult run = RunInBuildDir("./orvane --capture '" + dir + "' --size 640x360 --fps 1 --from 110 --to 112");
+  // The effect starts at 104 s. A tube adds at most one ring a frame: far fewer frames a second
+  // would skip most rings and draw the tubes as straight sticks.
+  const RunResult run = RunInBuildDir("./orvane --capture '" + dir + "' --size 640x360 --fps 30 --from 104 --to 110");
   ASSERT_EQ(run.exitCode, 0) << run.output;
   const std::vector<std::string> frames = ListFrames(dir);
-  ASSERT_EQ(frames.size(), 3u) << run.output;
+  ASSERT_GE(frames.size(), 181u) << run.output;
 
-  std::vector<Picture> pictures;
-  for (const std::string& frame : frames) pictures.push_back(LoadPicture(frame));
-  for (size_t i = 0; i < pictures.size(); ++i) {
-    ASSERT_FALSE(pictures[i].Empty()) << frames[i];
-    EXPECT_EQ(pictures[i].width, 640);
-    EXPECT_EQ(pictures[i].height, 360);
-    EXPECT_GT(MeanBrightness(pictures[i]), 8.0) << frames[i];
-    const double difference = CompareWithGolden(pictures[i], "split_" + std::to_string(i + 1));
-    EXPECT_GE(difference, 0.0) << "no reference for " << frames[i];
-    EXPECT_LT(difference, 12.0) << frames[i];
-  }
-  // The camera circles and the tubes grow: no two moments look alike.
-  EXPECT_GT(MeanDifference(pictures[0], pictures[1]), 1.0);
-  EXPECT_GT(MeanDifference(pictures[1], pictures[2]), 1.0);
+  const size_t chosen[3] = {120, 150, 180};  // 4, 5 and 6 s into the effect
+  ExpectMomentsMatchReferences(frames, chosen, "split", 8.0);
 }
 
 }  // namespace

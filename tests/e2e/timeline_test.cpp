@@ -1,5 +1,6 @@
 // The whole production, captured as a user would capture it: every effect of the timeline shows
-// something that moves, and a capture can start in the middle of an effect.
+// something that moves, no pass writes NaN or infinity, and a capture can start in the middle of
+// an effect.
 
 #include <gtest/gtest.h>
 
@@ -21,13 +22,15 @@ DemoSettings ReadTimeline() {
   return parser::ReadSettingsText<DemoSettings>(text.str());
 }
 
-TEST(Timeline, EveryEffectShowsMovingPicturesAndTheDemoEndsByItself) {
+TEST(Timeline, EveryEffectShowsMovingFinitePicturesAndTheDemoEndsByItself) {
   const DemoSettings timeline = ReadTimeline();
   ASSERT_FALSE(timeline.effects.empty());
   const int fps = 10;
   const std::string dir = FreshDirectory("timeline");
-  const RunResult run = RunInBuildDir("./orvane --capture '" + dir + "' --size 320x180 --fps 10");
+  // Every pass of every effect is checked for NaN and infinity on the way: the run fails on one.
+  const RunResult run = RunInBuildDir("./orvane --check-finite --capture '" + dir + "' --size 320x180 --fps 10");
   ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(run.output.find("non-finite"), std::string::npos) << run.output;
   // Every blackboard name an effect read during the whole timeline exists with the type it was read as.
   EXPECT_EQ(run.output.find("Unknown variable"), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find("Unknown expression"), std::string::npos) << run.output;

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Renews the pictures the repository keeps: the capture tests' references in tests/golden (each test
+# rewrites the frames it compares) and the README's frame of each effect in docs/frames. Needs a
+# build in build/ and an X display (a virtual one is started where none exists).
+#
+# Look at every picture this writes before committing it; tests/golden/README.md says why.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+xrun() {
+  if [ -n "${DISPLAY:-}" ]; then "$@"; else xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; fi
+}
+cmake --build build --target orvane archive e2e_tests
+
+ORVANE_UPDATE_GOLDEN=1 xrun ctest --test-dir build --output-on-failure -R 'Capture\.'
+
+# One moment of each effect at 480x270, captured at 30 frames a second from two seconds before it,
+# so every effect has run as it does in playback: effect and demo time in seconds.
+moments=(intro:9 landscape:30 plexus:60 tunnel:86 split:112 credits:140)
+frames="$(mktemp -d)"
+trap 'rm -rf "$frames"' EXIT
+for moment in "${moments[@]}"; do
+  effect="${moment%%:*}"
+  at="${moment##*:}"
+  rm -rf "${frames:?}"/*
+  (cd build && xrun ./orvane --capture "$frames" --size 480x270 --fps 30 --from $((at - 2)) --to "$at" >/dev/null)
+  last="$(ls "$frames"/frame_*.png | tail -n 1)"
+  cp "$last" "docs/frames/$effect.png"
+  echo "docs/frames/$effect.png: $effect at $at s"
+done
