@@ -13,16 +13,15 @@ namespace {
 
 TEST(CreditsCapture, ThreeMomentsMatchTheirReferences) {
   const std::string dir = FreshDirectory("credits_capture");
-  // One frame a second from 134 s to 146 s; the wave moves on between the chosen frames. The first
-  // frame after the seek is not compared: its glow has been seen to come out incomplete on the
-  // software rasteriser.
+  // Ten frames a second from 136 s to 144 s: the wave rolls in steps of a frame, and at one frame a
+  // second it bunches into a clump no viewer sees.
   const RunResult run =
-      RunInBuildDir("./orvane --capture '" + dir + "' --size 640x360 --fps 1 --from 134 --to 146");
+      RunInBuildDir("./orvane --capture '" + dir + "' --size 640x360 --fps 10 --from 136 --to 144");
   ASSERT_EQ(run.exitCode, 0) << run.output;
   const std::vector<std::string> frames = ListFrames(dir);
-  ASSERT_GE(frames.size(), 13u) << run.output;
+  ASSERT_GE(frames.size(), 81u) << run.output;
 
-  const size_t chosen[3] = {1, 6, 12};
+  const size_t chosen[3] = {10, 40, 80};  // 137 s, 140 s and 144 s
   ExpectMomentsMatchReferences(frames, chosen, "credits", 4.0);
 }
 
