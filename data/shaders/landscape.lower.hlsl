@@ -62,11 +62,12 @@ Targets PsLandscape(FacetVertex v) {
   float3 toEye = v.eye - v.world;
   float distance = length(toEye);
   float3 ray = -toEye / max(distance, 1e-3);
-  float diffuse = saturate(dot(v.normal, sunDir)) * 0.9 + 0.1;
+  // The low sun lights the slopes that face it; the dusk sky lights everything from above.
+  float diffuse = saturate(dot(v.normal, sunDir)) * 0.9 + 0.3 * saturate(v.normal.y);
   float rim = pow(1.0 - saturate(dot(v.normal, -ray)), 4.0);
-  float3 ground = float3(0.035, 0.03, 0.055) * diffuse + SUN_COLOUR * rim * 0.08;
-  // Valleys darker than crests.
-  ground *= saturate(0.6 + v.world.y / 40.0);
+  float3 ground = float3(0.14, 0.11, 0.18) * diffuse + SUN_COLOUR * rim * 0.12;
+  // Valleys darker than crests, but still ground: the deepest keep a quarter of the light.
+  ground *= saturate(0.7 + v.world.y / 60.0);
   float3 colour = lerp(ground, DuskSky(ray, sunDir), HazeAmount(distance));
   Targets t;
   t.scene = float4(colour, 1.0);
