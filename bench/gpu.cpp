@@ -176,6 +176,7 @@ void BM_BundleDraw_RawGl(benchmark::State& state) {
   }
   glFinish();
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  g_Graphics->_immediateContext->InvalidateGlState();  // the raw calls changed what the layer bound
 }
 BENCHMARK(BM_BundleDraw_RawGl);
 
@@ -295,6 +296,7 @@ void BM_Blur1280x720_RawGl(benchmark::State& state) {
     glFinish();
   }
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  g_Graphics->_immediateContext->InvalidateGlState();  // the raw calls changed what the layer bound
 }
 BENCHMARK(BM_Blur1280x720_RawGl)->Unit(benchmark::kMillisecond);
 

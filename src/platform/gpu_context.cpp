@@ -86,6 +86,13 @@ const RasterizerDesc DEFAULT_RASTERIZER{};
 
 }  // namespace
 
+DeviceContext::GlState::GlState() {
+  std::fill(std::begin(programs), std::end(programs), UNKNOWN);
+  std::fill(std::begin(uniformBuffers), std::end(uniformBuffers), UNKNOWN);
+  std::fill(std::begin(textures), std::end(textures), UNKNOWN);
+  std::fill(std::begin(samplers), std::end(samplers), UNKNOWN);
+}
+
 DeviceContext::DeviceContext(Device* device) : _device(device) {
   glCreateProgramPipelines(1, &_pipeline);
   glCreateVertexArrays(1, &_emptyVertexArray);
@@ -252,6 +259,7 @@ void DeviceContext::ClearRenderTargetView(RenderTargetView* view, const float co
                             GLint(view->_desc.Texture2D.MipSlice));
   glNamedFramebufferDrawBuffer(_clearFramebuffer, GL_COLOR_ATTACHMENT0);
   glColorMaski(0, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  _gl.blendKnown = false;  // the write mask of target 0 is the blend state's again at the next draw
   glClearNamedFramebufferfv(_clearFramebuffer, GL_COLOR, 0, color);
   glNamedFramebufferTexture(_clearFramebuffer, GL_COLOR_ATTACHMENT0, 0, 0);
 }
@@ -264,6 +272,7 @@ void DeviceContext::ClearDepthStencilView(DepthStencilView* view, uint32_t clear
   glNamedFramebufferDrawBuffer(_clearFramebuffer, GL_NONE);
   glDepthMask(GL_TRUE);
   glStencilMask(0xFF);
+  _gl.depthKnown = false;  // so is the depth write mask
   const GLint stencilValue = stencil;
   if ((clearFlags & D3D11_CLEAR_DEPTH) && (clearFlags & D3D11_CLEAR_STENCIL))
     glClearNamedFramebufferfi(_clearFramebuffer, GL_DEPTH_STENCIL, 0, depth, stencilValue);
@@ -350,15 +359,25 @@ void DeviceContext::UpdateSubresource(Texture2D* texture, uint32_t subresource, 
 }
 
 // ----------------------------------------------------------------------------------------------
-// Resources of one stage's shader, each to the OpenGL binding point its container names.
+// Resources of one stage's shader, each to the OpenGL binding point its container names. A point
+// that already holds the same object is left alone.
 void DeviceContext::ApplyResources(ShaderStage stage) {
   const StageBindings& bindings = _stages[uint32_t(stage)];
   if (!bindings.shader) return;
+  // True when the point must be (re)bound to value; remembers value as bound.
+  auto changes = [](uint32_t* cache, uint32_t point, uint32_t value) {
+    if (point >= GL_BINDINGS) return true;
+    const bool changed = cache[point] != value;
+    cache[point] = value;
+    return changed;
+  };
   for (const ShaderBinding& binding : bindings.shader->_bindings) {
+    const uint32_t point = binding.glBinding;
     switch (binding.kind) {
       case BindingKind::ConstantBuffer: {
         Buffer* buffer = binding.slot < MAX_CONSTANT_BUFFERS ? bindings.constantBuffers[binding.slot] : nullptr;
-        glBindBufferBase(GL_UNIFORM_BUFFER, binding.glBinding, buffer ? buffer->_glBuffer : 0);
+        const GLuint name = buffer ? buffer->_glBuffer : 0;
+        if (changes(_gl.uniformBuffers, point, name)) glBindBufferBase(GL_UNIFORM_BUFFER, point, name);
         break;
       }
       case BindingKind::SampledTexture:
@@ -367,27 +386,79 @@ void DeviceContext::ApplyResources(ShaderStage stage) {
         SamplerState* sampler = binding.kind == BindingKind::SampledTexture && binding.samplerSlot < MAX_SAMPLERS
                                     ? bindings.samplers[binding.samplerSlot]
                                     : nullptr;
-        glBindTextureUnit(binding.glBinding, view ? view->_texture->_glTexture : 0);
-        glBindSampler(binding.glBinding, sampler ? sampler->_glSampler : _defaultSampler);
+        const GLuint texture = view ? view->_texture->_glTexture : 0;
+        const GLuint samplerName = sampler ? sampler->_glSampler : _defaultSampler;
+        if (changes(_gl.textures, point, texture)) glBindTextureUnit(point, texture);
+        if (changes(_gl.samplers, point, samplerName)) glBindSampler(point, samplerName);
         break;
       }
       case BindingKind::Image: {
         UnorderedAccessView* view =
             binding.slot < MAX_UNORDERED_ACCESS_VIEWS ? _unorderedAccessViews[binding.slot] : nullptr;
-        if (view) {
-          glBindImageTexture(binding.glBinding, view->_texture->_glTexture,
-                             GLint(view->_desc.Texture2D.MipSlice), GL_FALSE, 0, GL_READ_WRITE,
-                             TextureFormatOf(view->_texture->_desc.Format)->internalFormat);
-        } else {
-          glBindImageTexture(binding.glBinding, 0, 0, GL_FALSE, 0, GL_READ_WRITE, GL_RGBA8);
-        }
+        const ImageBinding image =
+            view ? ImageBinding{view->_texture->_glTexture, GLint(view->_desc.Texture2D.MipSlice),
+                                TextureFormatOf(view->_texture->_desc.Format)->internalFormat}
+                 : ImageBinding{0, 0, GL_RGBA8};
+        if (point < GL_BINDINGS && _gl.images[point] == image) break;
+        if (point < GL_BINDINGS) _gl.images[point] = image;
+        glBindImageTexture(point, image.texture, image.level, GL_FALSE, 0, GL_READ_WRITE, image.format);
         break;
       }
     }
   }
 }
 
-void DeviceContext::ApplyDrawState() {
+// The program pipeline of the bound stages. No program is ever left in use by glUseProgram outside
+// a dispatch, so the pipeline stays the one that draws.
+void DeviceContext::ApplyPrograms(const Shader* vs, const Shader* gs, const Shader* ps) {
+  const GLuint programs[3] = {vs->_glProgram, gs ? gs->_glProgram : 0, ps ? ps->_glProgram : 0};
+  const GLbitfield stages[3] = {GL_VERTEX_SHADER_BIT, GL_GEOMETRY_SHADER_BIT, GL_FRAGMENT_SHADER_BIT};
+  if (!_gl.pipelineBound) {
+    glUseProgram(0);
+    glBindProgramPipeline(_pipeline);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, _drawFramebuffer);
+    _gl.pipelineBound = true;
+  }
+  for (int i = 0; i < 3; ++i) {
+    if (_gl.programs[i] == programs[i]) continue;
+    glUseProgramStages(_pipeline, stages[i], programs[i]);
+    _gl.programs[i] = programs[i];
+  }
+}
+
+// The vertex array of the bound input layout, holding the bound vertex and index buffers. Each
+// vertex array keeps its buffers as its own state, so only what differs from last time is set.
+void DeviceContext::ApplyVertexArray() {
+  const GLuint vertexArray = _inputLayout ? _inputLayout->_glVertexArray : _emptyVertexArray;
+  VertexBufferBindings wanted;
+  for (uint32_t slot = 0; slot < MAX_VERTEX_BUFFERS; ++slot) {
+    wanted.buffers[slot] = _vertexBuffers[slot] ? _vertexBuffers[slot]->_glBuffer : 0;
+    wanted.offsets[slot] = _offsets[slot];
+    wanted.strides[slot] = _strides[slot];
+  }
+  wanted.elements = _indexBuffer ? _indexBuffer->_glBuffer : 0;
+  auto [held, added] = _vertexArrayBindings.try_emplace(vertexArray);
+  if (added || held->second != wanted) {
+    for (GLuint slot = 0; slot < MAX_VERTEX_BUFFERS; ++slot) {
+      glVertexArrayVertexBuffer(vertexArray, slot, wanted.buffers[slot], GLintptr(wanted.offsets[slot]),
+                                GLsizei(wanted.strides[slot]));
+    }
+    glVertexArrayElementBuffer(vertexArray, wanted.elements);
+    held->second = wanted;
+  }
+  if (_gl.vertexArray != vertexArray) {
+    glBindVertexArray(vertexArray);
+    _gl.vertexArray = vertexArray;
+  }
+}
+
+void DeviceContext::ApplyBlendState() {
+  if (_gl.blendKnown && _gl.blend == _blendState && std::equal(_blendFactor, _blendFactor + 4, _gl.blendFactor))
+    return;
+  _gl.blendKnown = true;
+  _gl.blend = _blendState;
+  std::copy(_blendFactor, _blendFactor + 4, _gl.blendFactor);
+
   const BlendDesc& blend = _blendState ? _blendState->_desc : DEFAULT_BLEND;
   glBlendColor(_blendFactor[0], _blendFactor[1], _blendFactor[2], _blendFactor[3]);
   if (blend.AlphaToCoverageEnable) glEnable(GL_SAMPLE_ALPHA_TO_COVERAGE);
@@ -405,6 +476,12 @@ void DeviceContext::ApplyDrawState() {
     const uint8_t mask = target.RenderTargetWriteMask;
     glColorMaski(i, mask & 1, (mask >> 1) & 1, (mask >> 2) & 1, (mask >> 3) & 1);
   }
+}
+
+void DeviceContext::ApplyDepthStencilState() {
+  if (_gl.depthKnown && _gl.depthStencil == _depthStencilState) return;
+  _gl.depthKnown = true;
+  _gl.depthStencil = _depthStencilState;
 
   const DepthStencilDesc& depth = _depthStencilState ? _depthStencilState->_desc : DEFAULT_DEPTH_STENCIL;
   if (depth.DepthEnable) {
@@ -415,6 +492,12 @@ void DeviceContext::ApplyDrawState() {
     glDisable(GL_DEPTH_TEST);
   }
   glDisable(GL_STENCIL_TEST);
+}
+
+void DeviceContext::ApplyRasterizerState() {
+  if (_gl.rasterizerKnown && _gl.rasterizer == _rasterizerState) return;
+  _gl.rasterizerKnown = true;
+  _gl.rasterizer = _rasterizerState;
 
   const RasterizerDesc& raster = _rasterizerState ? _rasterizerState->_desc : DEFAULT_RASTERIZER;
   glPolygonMode(GL_FRONT_AND_BACK, raster.FillMode == D3D11_FILL_WIREFRAME ? GL_LINE : GL_FILL);
@@ -434,7 +517,15 @@ void DeviceContext::ApplyDrawState() {
   } else {
     glDisable(GL_POLYGON_OFFSET_FILL);
   }
+}
 
+void DeviceContext::ApplyViewports() {
+  if (_gl.viewportsKnown && _gl.viewportCount == _viewportCount &&
+      std::equal(_viewports, _viewports + _viewportCount, _gl.viewports))
+    return;
+  _gl.viewportsKnown = true;
+  _gl.viewportCount = _viewportCount;
+  std::copy(_viewports, _viewports + _viewportCount, _gl.viewports);
   for (GLuint i = 0; i < _viewportCount; ++i) {
     const Viewport& v = _viewports[i];
     glViewportIndexedf(i, v.TopLeftX, v.TopLeftY, v.Width, v.Height);
@@ -447,24 +538,13 @@ bool DeviceContext::PrepareDraw() {
   if (!vs || !KnownTopology(_topology)) return false;  // nothing Direct3D would draw
   Shader* gs = _stages[GEOMETRY].shader;
   Shader* ps = _stages[PIXEL].shader;
-  glUseProgram(0);
-  glUseProgramStages(_pipeline, GL_VERTEX_SHADER_BIT, vs->_glProgram);
-  glUseProgramStages(_pipeline, GL_GEOMETRY_SHADER_BIT, gs ? gs->_glProgram : 0);
-  glUseProgramStages(_pipeline, GL_FRAGMENT_SHADER_BIT, ps ? ps->_glProgram : 0);
-  glBindProgramPipeline(_pipeline);
+  ApplyPrograms(vs, gs, ps);
   if (!PipelineUsable(vs, gs, ps)) return false;
-
-  const GLuint vertexArray = _inputLayout ? _inputLayout->_glVertexArray : _emptyVertexArray;
-  for (GLuint slot = 0; slot < MAX_VERTEX_BUFFERS; ++slot) {
-    Buffer* buffer = _vertexBuffers[slot];
-    glVertexArrayVertexBuffer(vertexArray, slot, buffer ? buffer->_glBuffer : 0,
-                              GLintptr(_offsets[slot]), GLsizei(_strides[slot]));
-  }
-  glVertexArrayElementBuffer(vertexArray, _indexBuffer ? _indexBuffer->_glBuffer : 0);
-  glBindVertexArray(vertexArray);
-
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, _drawFramebuffer);
-  ApplyDrawState();
+  ApplyVertexArray();
+  ApplyBlendState();
+  ApplyDepthStencilState();
+  ApplyRasterizerState();
+  ApplyViewports();
   ApplyResources(ShaderStage::Vertex);
   ApplyResources(ShaderStage::Geometry);
   ApplyResources(ShaderStage::Pixel);
@@ -478,8 +558,11 @@ bool DeviceContext::PrepareDraw() {
 // error per draw, or nothing on the screen.
 bool DeviceContext::PipelineUsable(const Shader* vs, const Shader* gs, const Shader* ps) {
   const PipelineKey key{vs, gs, ps, _topology};
+  if (key == _lastPipeline) return _lastPipelineUsable;
+  _lastPipeline = key;
   const auto [checked, added] = _checkedPipelines.try_emplace(key, true);
-  if (!added) return checked->second;
+  if (!added) return _lastPipelineUsable = checked->second;
+  _lastPipelineUsable = true;
 
   std::string problem;
   if (gs) {
@@ -505,7 +588,7 @@ bool DeviceContext::PipelineUsable(const Shader* vs, const Shader* gs, const Sha
   }
   if (problem.empty()) return true;
 
-  checked->second = false;
+  checked->second = _lastPipelineUsable = false;
   _device->CountError();
   LOG_ERROR << "Draws with vertex program " << vs->_glProgram << ", geometry program "
             << (gs ? gs->_glProgram : 0) << ", pixel program " << (ps ? ps->_glProgram : 0)

@@ -111,6 +111,10 @@ class DeviceContext {
   void DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex);
   void Dispatch(uint32_t groupsX, uint32_t groupsY, uint32_t groupsZ);
 
+  // Forgets what OpenGL is believed to have bound, so the next draw binds everything again. For
+  // code that calls OpenGL itself between draws (presentation, tests, benchmarks).
+  void InvalidateGlState() { _gl = GlState{}; }
+
   // Called after every draw and dispatch that ran, for diagnostics that look at what a pass wrote
   // (it may read textures back). None by default: playback pays one test of an empty function.
   void SetPassObserver(std::function<void(const PassWrites&)> observer) { _passObserver = std::move(observer); }
@@ -139,7 +143,12 @@ class DeviceContext {
   void SetSamplers(ShaderStage stage, uint32_t start, uint32_t count,
                    SamplerState* const* samplers);
   void ApplyResources(ShaderStage stage);
-  void ApplyDrawState();
+  void ApplyPrograms(const Shader* vs, const Shader* gs, const Shader* ps);
+  void ApplyVertexArray();
+  void ApplyBlendState();
+  void ApplyDepthStencilState();
+  void ApplyRasterizerState();
+  void ApplyViewports();
   bool PrepareDraw();  // false when there is nothing to draw with (or nothing that can run)
   // Whether OpenGL can run the bound programs with the bound topology. Asked once per combination;
   // one that cannot run is logged (with the driver's reason) and counted as an error once, and its
@@ -184,6 +193,46 @@ class DeviceContext {
   uint32_t _clearFramebuffer = 0;
   uint32_t _defaultSampler = 0;  // what a null sampler slot samples with (Direct3D's default)
   std::map<PipelineKey, bool> _checkedPipelines;  // usable or not
+  PipelineKey _lastPipeline{};                     // the combination of the last draw, and its verdict
+  bool _lastPipelineUsable = false;
+
+  // What OpenGL has bound, as this context last handed it over: handing over the same again is
+  // skipped. UNKNOWN marks what the context cannot vouch for (at first, and after OpenGL was used
+  // elsewhere). Binding points are those the shader compiler assigns, BINDINGS_PER_STAGE a stage.
+  static constexpr uint32_t UNKNOWN = 0xFFFFFFFF;
+  static constexpr uint32_t GL_BINDINGS = 4 * BINDINGS_PER_STAGE;
+  struct VertexBufferBindings {
+    uint32_t buffers[MAX_VERTEX_BUFFERS] = {};
+    uint32_t offsets[MAX_VERTEX_BUFFERS] = {};
+    uint32_t strides[MAX_VERTEX_BUFFERS] = {};
+    uint32_t elements = 0;
+    auto operator<=>(const VertexBufferBindings&) const = default;
+  };
+  struct ImageBinding {
+    uint32_t texture = UNKNOWN;
+    int32_t level = 0;
+    uint32_t format = 0;
+    auto operator<=>(const ImageBinding&) const = default;
+  };
+  struct GlState {
+    GlState();
+    bool pipelineBound = false;  // the program pipeline and the draw framebuffer, no program in use
+    uint32_t programs[3];        // vertex, geometry and fragment stages of the pipeline
+    uint32_t vertexArray = UNKNOWN;
+    bool blendKnown = false, depthKnown = false, rasterizerKnown = false, viewportsKnown = false;
+    const BlendState* blend = nullptr;
+    float blendFactor[4] = {};
+    const DepthStencilState* depthStencil = nullptr;
+    const RasterizerState* rasterizer = nullptr;
+    Viewport viewports[MAX_VIEWPORTS] = {};
+    uint32_t viewportCount = 0;
+    uint32_t uniformBuffers[GL_BINDINGS];
+    uint32_t textures[GL_BINDINGS];
+    uint32_t samplers[GL_BINDINGS];
+    ImageBinding images[GL_BINDINGS] = {};
+  };
+  GlState _gl;
+  std::map<uint32_t, VertexBufferBindings> _vertexArrayBindings;  // what each vertex array holds
   std::function<void(const PassWrites&)> _passObserver;
 };
 

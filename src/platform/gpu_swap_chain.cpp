@@ -74,6 +74,9 @@ HResult SwapChain::Present(uint32_t syncInterval, uint32_t) {
   glBlitNamedFramebuffer(_readFramebuffer, 0, 0, 0, bufferWidth, bufferHeight, 0, height, width, 0,
                          GL_COLOR_BUFFER_BIT, GL_LINEAR);
   SDL_GL_SwapWindow(window);
+  DeviceContext* context = nullptr;
+  _device->GetImmediateContext(&context);
+  context->InvalidateGlState();  // the copy bound the window's framebuffer and opened a write mask
   return GlFailed() ? E_FAIL : S_OK;
 }
 

@@ -330,6 +330,7 @@ struct Viewport {
   float Height = 0.0f;
   float MinDepth = 0.0f;
   float MaxDepth = 1.0f;
+  bool operator==(const Viewport&) const = default;
 };
 
 enum MapType : uint32_t {
