@@ -1,17 +1,37 @@
 #include "app/stats.hpp"
 
 #include "engine/demo_engine.hpp"
+#include "graphics/graphics.hpp"
 
 namespace kelv {
 
 StatsWriter::~StatsWriter() {
+  if (PassTimer* timer = g_Graphics ? g_Graphics->GetPassTimer() : nullptr) WritePasses(timer->Collect(true));
   if (_file) std::fclose(_file);
+  if (_passes) std::fclose(_passes);
+}
+
+std::string StatsWriter::PassesPath(const std::string& path) {
+  const std::string stem = path.ends_with(".csv") ? path.substr(0, path.size() - 4) : path;
+  return stem + "-passes.csv";
 }
 
 bool StatsWriter::Open(const std::string& path) {
   _file = std::fopen(path.c_str(), "w");
-  if (_file) std::fputs("frame,demo_time_s,effect,update_ms,render_ms,frame_ms\n", _file);
-  return _file != nullptr;
+  _passes = std::fopen(PassesPath(path).c_str(), "w");
+  if (!_file || !_passes) return false;
+  std::fputs("frame,demo_time_s,effect,update_ms,render_ms,frame_ms\n", _file);
+  std::fputs("demo_time_s,effect,pass,target,shader,draws,gpu_ms\n", _passes);
+  if (g_Graphics) g_Graphics->EnablePassTimer();
+  return true;
+}
+
+void StatsWriter::WritePasses(const std::vector<PassTimer::Pass>& passes) {
+  if (!_passes) return;
+  for (const PassTimer::Pass& p : passes) {
+    std::fprintf(_passes, "%.4f,%s,%d,%s,%s,%s,%.4f\n", p.demoSeconds, p.effect.c_str(), p.index, p.target.c_str(),
+                 p.shader.c_str(), p.draws.c_str(), p.gpuMs);
+  }
 }
 
 void StatsWriter::Write(int64_t frame, const DemoEngine& engine, int64_t demoTime, int64_t frameTime) {
@@ -22,6 +42,7 @@ void StatsWriter::Write(int64_t frame, const DemoEngine& engine, int64_t demoTim
                  double(demoTime) / double(COUNTER_FREQUENCY), effect->_instanceName.c_str(),
                  double(effect->_updateTime) * toMs, double(effect->_renderTime) * toMs, double(frameTime) * toMs);
   }
+  if (PassTimer* timer = g_Graphics ? g_Graphics->GetPassTimer() : nullptr) WritePasses(timer->Collect());
 }
 
 }  // namespace kelv

@@ -5,7 +5,6 @@
 
 #include "app/init_sequence.hpp"
 #include "app/log.hpp"
-#include "graphics/finite_check.hpp"
 #include "graphics/graphics.hpp"
 #include "platform/clock.hpp"
 #include "support/camera.hpp"
@@ -22,12 +21,9 @@ void Timed(int64_t& total, Work&& work) {
   total += platform::PerformanceCounter() - start;
 }
 
-// Renders one effect, its CPU time added to the timing report, and names it to the non-finite check
-// when that runs.
+// Renders one effect, its CPU time added to the timing report, its passes named after it.
 void RenderEffect(BaseEffect* effect, int64_t demoTime) {
-  if (FiniteCheck* check = g_Graphics ? g_Graphics->GetFiniteCheck() : nullptr) {
-    check->SetScope(effect->_instanceName, TicksToSeconds(demoTime));
-  }
+  if (g_Graphics) g_Graphics->BeginEffectRender(effect->_instanceName, TicksToSeconds(demoTime));
   Timed(effect->_renderTime, [&] { effect->Render(); });
 }
 

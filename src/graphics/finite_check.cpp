@@ -23,11 +23,11 @@ const char* FloatFormatName(Format format) {
 
 }  // namespace
 
-FiniteCheck::FiniteCheck(DeviceContext* context) : _context(context) {
-  _context->SetPassObserver([this](const platform::PassWrites& writes) { Inspect(writes); });
-}
+FiniteCheck::FiniteCheck(DeviceContext* context)
+    : _context(context),
+      _observer(context->AddPassObserver([this](const platform::PassWrites& writes) { Inspect(writes); })) {}
 
-FiniteCheck::~FiniteCheck() { _context->SetPassObserver(nullptr); }
+FiniteCheck::~FiniteCheck() { _context->RemovePassObserver(_observer); }
 
 void FiniteCheck::SetScope(const std::string& effect, double demoSeconds) {
   _effect = effect;

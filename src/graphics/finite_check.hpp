@@ -31,6 +31,7 @@ class FiniteCheck {
   void Inspect(const platform::PassWrites& writes);
 
   DeviceContext* _context;
+  uint32_t _observer;
   std::string _effect = "(no effect)";
   double _demoSeconds = 0.0;
   int64_t _failedPasses = 0;

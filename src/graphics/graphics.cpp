@@ -3,6 +3,7 @@
 #include "app/init_sequence.hpp"
 #include "app/log.hpp"
 #include "graphics/finite_check.hpp"
+#include "graphics/pass_timer.hpp"
 #include "resources/resource_manager.hpp"
 
 namespace kelv {
@@ -407,6 +408,15 @@ std::string Graphics::DescribeTexture(const Texture2D* texture) {
 
 void Graphics::EnableFiniteCheck() {
   if (!_finiteCheck) _finiteCheck = std::make_unique<FiniteCheck>(_immediateContext);
+}
+
+void Graphics::EnablePassTimer() {
+  if (!_passTimer) _passTimer = std::make_unique<PassTimer>(_immediateContext);
+}
+
+void Graphics::BeginEffectRender(const std::string& effect, double demoSeconds) {
+  if (_finiteCheck) _finiteCheck->SetScope(effect, demoSeconds);
+  if (_passTimer) _passTimer->BeginEffect(effect, demoSeconds);
 }
 
 }  // namespace kelv

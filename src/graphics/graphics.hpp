@@ -24,6 +24,7 @@ namespace kelv {
 class GraphicsContext;
 class FullscreenEffect;
 class FiniteCheck;
+class PassTimer;
 
 // A fixed table of one kind of object: entries are appended in creation order and never removed.
 template <typename T, uint32_t N>
@@ -184,9 +185,14 @@ class Graphics {
   std::string DescribeShader(const platform::Shader* shader) const;
   std::string DescribeTexture(const Texture2D* texture);
 
-  // The non-finite check of every pass (see FiniteCheck); null unless enabled.
+  // Watchers of every pass, off unless enabled: the check for NaN and infinity (FiniteCheck) and
+  // the GPU time of each pass (PassTimer). Null while off.
   void EnableFiniteCheck();
+  void EnablePassTimer();
   FiniteCheck* GetFiniteCheck() const { return _finiteCheck.get(); }
+  PassTimer* GetPassTimer() const { return _passTimer.get(); }
+  // An effect starts to render at this demo time: the watchers name its passes after it.
+  void BeginEffectRender(const std::string& effect, double demoSeconds);
 
   // Wraps an existing texture (a swap chain's back buffer) and its depth buffer in table entries.
   ObjectHandle AddRenderTarget(std::unique_ptr<RenderTargetRecord> record);
@@ -274,6 +280,7 @@ class Graphics {
 
   std::map<const platform::Shader*, std::string> _shaderNames;  // "stem (Entry)", for diagnostics
   std::unique_ptr<FiniteCheck> _finiteCheck;
+  std::unique_ptr<PassTimer> _passTimer;
 };
 
 extern Graphics* g_Graphics;

@@ -8,6 +8,7 @@
 #include "app/log.hpp"
 #include "graphics/debug_api.hpp"
 #include "graphics/finite_check.hpp"
+#include "graphics/pass_timer.hpp"
 #include "graphics/fullscreen_effect.hpp"
 #include "graphics/gpu_objects.hpp"
 #include "graphics/graphics.hpp"
@@ -223,7 +224,8 @@ void Graphics::Present() {
 }
 
 Graphics::~Graphics() {
-  _finiteCheck.reset();  // it watches the context, which goes with the device
+  _finiteCheck.reset();  // the watchers hold the context, which goes with the device
+  _passTimer.reset();
   delete _graphicsContext;
   delete _postProcess;
   for (uint32_t i = 0; i < _swapChains.count; ++i) {

@@ -103,6 +103,7 @@ DeviceContext::DeviceContext(Device* device) : _device(device) {
 }
 
 DeviceContext::~DeviceContext() {
+  glDeleteQueries(GLsizei(_freeTimestamps.size()), _freeTimestamps.data());
   glDeleteProgramPipelines(1, &_pipeline);
   glDeleteVertexArrays(1, &_emptyVertexArray);
   glDeleteFramebuffers(1, &_drawFramebuffer);
@@ -599,7 +600,10 @@ bool DeviceContext::PipelineUsable(const Shader* vs, const Shader* gs, const Sha
 void DeviceContext::Draw(uint32_t vertexCount, uint32_t startVertex) {
   if (!PrepareDraw()) return;
   glDrawArrays(GlTopology(_topology), GLint(startVertex), GLsizei(vertexCount));
-  if (_passObserver) ReportDrawWrites();
+  if (!_passObservers.empty()) {
+    PassWrites writes{.shader = _stages[PIXEL].shader, .topology = _topology, .elements = vertexCount};
+    ReportWrites(writes);
+  }
 }
 
 void DeviceContext::DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex) {
@@ -609,7 +613,10 @@ void DeviceContext::DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_
   glDrawElementsBaseVertex(GlTopology(_topology), GLsizei(indexCount),
                            shortIndices ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
                            reinterpret_cast<const void*>(offset), baseVertex);
-  if (_passObserver) ReportDrawWrites();
+  if (!_passObservers.empty()) {
+    PassWrites writes{.shader = _stages[PIXEL].shader, .topology = _topology, .elements = indexCount};
+    ReportWrites(writes);
+  }
 }
 
 // Direct3D orders a dispatch's writes before whatever comes next; OpenGL needs a barrier for that.
@@ -621,25 +628,57 @@ void DeviceContext::Dispatch(uint32_t groupsX, uint32_t groupsY, uint32_t groups
   glDispatchCompute(groupsX, groupsY, groupsZ);
   glMemoryBarrier(GL_ALL_BARRIER_BITS);
   glUseProgram(0);
-  if (_passObserver) ReportDispatchWrites();
+  if (!_passObservers.empty()) {
+    PassWrites writes{.shader = cs, .dispatch = true, .elements = groupsX * groupsY * groupsZ};
+    ReportWrites(writes);
+  }
 }
 
-void DeviceContext::ReportDrawWrites() {
-  PassWrites writes;
-  writes.shader = _stages[PIXEL].shader;
-  for (uint32_t i = 0; i < _renderTargetCount; ++i) {
-    if (_renderTargets[i]) writes.targets[writes.count++] = _renderTargets[i]->_texture;
+// A draw's colour targets, or the textures a dispatch writes through its unordered-access views.
+void DeviceContext::ReportWrites(PassWrites& writes) {
+  if (writes.dispatch) {
+    for (UnorderedAccessView* view : _unorderedAccessViews) {
+      if (view) writes.targets[writes.count++] = view->_texture;
+    }
+  } else {
+    for (uint32_t i = 0; i < _renderTargetCount; ++i) {
+      if (_renderTargets[i]) writes.targets[writes.count++] = _renderTargets[i]->_texture;
+    }
   }
-  _passObserver(writes);
+  for (const auto& [id, observer] : _passObservers) observer(writes);
 }
 
-void DeviceContext::ReportDispatchWrites() {
-  PassWrites writes;
-  writes.shader = _stages[COMPUTE].shader;
-  for (UnorderedAccessView* view : _unorderedAccessViews) {
-    if (view) writes.targets[writes.count++] = view->_texture;
+uint32_t DeviceContext::AddPassObserver(std::function<void(const PassWrites&)> observer) {
+  _passObservers.emplace_back(_nextPassObserver, std::move(observer));
+  return _nextPassObserver++;
+}
+
+void DeviceContext::RemovePassObserver(uint32_t id) {
+  std::erase_if(_passObservers, [id](const auto& entry) { return entry.first == id; });
+}
+
+uint32_t DeviceContext::WriteTimestamp() {
+  GLuint query = 0;
+  if (_freeTimestamps.empty()) {
+    glCreateQueries(GL_TIMESTAMP, 1, &query);
+  } else {
+    query = _freeTimestamps.back();
+    _freeTimestamps.pop_back();
   }
-  _passObserver(writes);
+  glQueryCounter(query, GL_TIMESTAMP);
+  return query;
+}
+
+bool DeviceContext::ReadTimestamp(uint32_t query, uint64_t& nanoseconds, bool wait) {
+  if (query == 0 || !glIsQuery(query)) return false;
+  GLuint available = GL_FALSE;
+  if (!wait) glGetQueryObjectuiv(query, GL_QUERY_RESULT_AVAILABLE, &available);
+  if (!wait && !available) return false;
+  GLuint64 time = 0;
+  glGetQueryObjectui64v(query, GL_QUERY_RESULT, &time);
+  nanoseconds = time;
+  _freeTimestamps.push_back(query);
+  return true;
 }
 
 void DeviceContext::GenerateMips(ShaderResourceView* view) {

@@ -27,11 +27,15 @@ constexpr uint32_t MAX_VIEWPORTS = 8;
 static_assert(MAX_UNORDERED_ACCESS_VIEWS <= MAX_RENDER_TARGETS);
 
 // What one draw or dispatch wrote: the colour targets bound to a draw, or the textures behind the
-// unordered-access views of a dispatch, and the program that wrote them (pixel or compute).
+// unordered-access views of a dispatch, the program that wrote them (pixel or compute), and how
+// much it drew (vertices or indices of a topology, or thread groups of a dispatch).
 struct PassWrites {
   Texture2D* targets[MAX_RENDER_TARGETS] = {};
   uint32_t count = 0;
   const Shader* shader = nullptr;
+  bool dispatch = false;
+  PrimitiveTopology topology = D3D11_PRIMITIVE_TOPOLOGY_UNDEFINED;
+  uint32_t elements = 0;
 };
 
 class DeviceContext {
@@ -115,9 +119,18 @@ class DeviceContext {
   // code that calls OpenGL itself between draws (presentation, tests, benchmarks).
   void InvalidateGlState() { _gl = GlState{}; }
 
-  // Called after every draw and dispatch that ran, for diagnostics that look at what a pass wrote
-  // (it may read textures back). None by default: playback pays one test of an empty function.
-  void SetPassObserver(std::function<void(const PassWrites&)> observer) { _passObserver = std::move(observer); }
+  // Observers are called after every draw and dispatch that ran, for diagnostics and measurements
+  // of what a pass wrote (they may read textures back). None by default: playback pays one test of
+  // an empty list. Add returns the number that removes the observer again.
+  uint32_t AddPassObserver(std::function<void(const PassWrites&)> observer);
+  void RemovePassObserver(uint32_t id);
+
+  // GPU timestamps, for timing passes without waiting for them. WriteTimestamp queues one behind
+  // the work issued so far and returns its query; ReadTimestamp gives its time in nanoseconds once
+  // the GPU has passed it (false until then, and for an unknown query) and frees the query. With
+  // wait it waits for the GPU instead.
+  uint32_t WriteTimestamp();
+  bool ReadTimestamp(uint32_t query, uint64_t& nanoseconds, bool wait = false);
 
   // Rebuilds the smaller levels of a texture made with D3D11_RESOURCE_MISC_GENERATE_MIPS.
   void GenerateMips(ShaderResourceView* view);
@@ -154,8 +167,7 @@ class DeviceContext {
   // one that cannot run is logged (with the driver's reason) and counted as an error once, and its
   // draws are skipped from then on.
   bool PipelineUsable(const Shader* vs, const Shader* gs, const Shader* ps);
-  void ReportDrawWrites();
-  void ReportDispatchWrites();
+  void ReportWrites(PassWrites& writes);
 
   struct PipelineKey {
     const Shader* vs;
@@ -233,7 +245,9 @@ class DeviceContext {
   };
   GlState _gl;
   std::map<uint32_t, VertexBufferBindings> _vertexArrayBindings;  // what each vertex array holds
-  std::function<void(const PassWrites&)> _passObserver;
+  std::vector<std::pair<uint32_t, std::function<void(const PassWrites&)>>> _passObservers;
+  uint32_t _nextPassObserver = 1;
+  std::vector<uint32_t> _freeTimestamps;  // query objects made for timestamps and read since
 };
 
 }  // namespace kelv::platform

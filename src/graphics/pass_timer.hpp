@@ -1,0 +1,59 @@
+#pragma once
+// GPU time of every pass, for the timing report. A timestamp is queued when an effect starts to
+// render and behind every draw and dispatch; they are read back once the GPU has passed them, a few
+// frames later, so measuring never makes the CPU wait. A pass takes the time from the timestamp
+// before it (the previous pass's, or its effect's start) to its own.
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "graphics/gpu.hpp"
+
+namespace kelv {
+
+class PassTimer {
+ public:
+  struct Pass {
+    double demoSeconds = 0;
+    std::string effect;
+    int32_t index = 0;   // the pass's place in its effect's frame, from 0
+    std::string target;  // what it wrote
+    std::string shader;  // the pixel or compute shader, as "stem (Entry)"
+    std::string draws;   // what it drew: "12000 triangles", "3000 points", "full screen", "compute"
+    double gpuMs = 0;
+  };
+
+  // Times every pass of `context` from now on, until destroyed.
+  explicit PassTimer(DeviceContext* context);
+  ~PassTimer();
+  PassTimer(const PassTimer&) = delete;
+  PassTimer& operator=(const PassTimer&) = delete;
+
+  // An effect starts to render at this demo time.
+  void BeginEffect(const std::string& effect, double demoSeconds);
+
+  // The passes the GPU has finished since the last call, in order. With wait, every pass issued.
+  std::vector<Pass> Collect(bool wait = false);
+
+ private:
+  // The timestamps in the order they were queued; a pass's time runs from the one before it.
+  struct Stamp {
+    uint32_t query = 0;
+    bool isPass = false;  // false: an effect's start
+    Pass pass;
+  };
+  void Record(const platform::PassWrites& writes);
+
+  DeviceContext* _context;
+  uint32_t _observer;
+  std::string _effect = "(no effect)";
+  double _demoSeconds = 0;
+  int32_t _nextIndex = 0;
+  std::deque<Stamp> _stamps;
+  bool _started = false;    // a first timestamp is queued
+  uint64_t _previous = 0;   // the time of the last timestamp read
+};
+
+}  // namespace kelv

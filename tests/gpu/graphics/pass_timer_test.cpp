@@ -1,0 +1,38 @@
+// The GPU time of every pass, as the timing report collects it: each draw and dispatch after an
+// effect begins is one pass, in order, named by its effect, target, shader and what it drew.
+
+#include "graphics/pass_timer.hpp"
+#include "gpu/graphics/graphics_fixture.hpp"
+
+namespace kelv::test {
+namespace {
+
+TEST_F(GraphicsTest, PassTimerReportsEveryPassOfAnEffectInOrder) {
+  constexpr Format HDR = DXGI_FORMAT_R16G16B16A16_FLOAT;
+  const ObjectHandle input = SolidTexture(8, 8, {51, 102, 153, 204});
+  const ObjectHandle scaled = Pooled(8, 8, HDR, RT_SHADER_RESOURCE);
+  const ObjectHandle blurred = Pooled(8, 8, HDR, RT_READ_WRITE);
+
+  PassTimer timer(_dc);
+  timer.BeginEffect("probe", 2.5);
+  _post->ApplyScaleBias(input, scaled, {8, 8}, 2.0f, 0.0f);
+  _post->Blur(scaled, blurred, {8, 8}, 2.0f, 1);
+  const std::vector<PassTimer::Pass> passes = timer.Collect(true);
+
+  ASSERT_GE(passes.size(), 3u);  // the scale and bias, then the blur's compute passes
+  EXPECT_EQ(passes[0].shader, "shaders/out/common.scale (PsScaleBias)");
+  EXPECT_EQ(passes[0].draws, "full screen");
+  EXPECT_NE(passes[0].target.find("render target"), std::string::npos) << passes[0].target;
+  EXPECT_NE(passes[1].shader.find("shaders/out/blur"), std::string::npos) << passes[1].shader;
+  EXPECT_EQ(passes[1].draws.rfind("compute", 0), 0u) << passes[1].draws;
+  for (size_t i = 0; i < passes.size(); ++i) {
+    EXPECT_EQ(passes[i].effect, "probe");
+    EXPECT_EQ(passes[i].demoSeconds, 2.5);
+    EXPECT_EQ(passes[i].index, int32_t(i));
+    EXPECT_GE(passes[i].gpuMs, 0.0);
+  }
+  EXPECT_TRUE(timer.Collect(true).empty()) << "a pass is reported once";
+}
+
+}  // namespace
+}  // namespace kelv::test
