@@ -148,6 +148,11 @@ void DemoEngine::Seek(int64_t t) {
   ResetTimeline();
 }
 
+void DemoEngine::SetLoop(int64_t start, int64_t end) {
+  _loopStart = start;
+  _loopEnd = end;
+}
+
 void DemoEngine::SetPaused(bool paused) {
   if (paused) {
     if (_stream != 0) BASS_ChannelPause(_stream);
@@ -159,6 +164,8 @@ void DemoEngine::SetPaused(bool paused) {
 }
 
 void DemoEngine::Tick() {
+  // Seeking as the keys do: the music follows, and the frame runs from the loop's start.
+  if (_loopEnd > _loopStart && Pos() >= _loopEnd) Seek(_loopStart);
   const int64_t r = _realTimer.Sample(ReadCounter());
   const int64_t realDelta = r - _realTimer.previous;
   _realTimer.previous = r;
