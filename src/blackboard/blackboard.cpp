@@ -241,6 +241,7 @@ bool Blackboard::Reload(std::string_view text, const std::vector<char>* dataFile
   if (text.empty()) return true;  // as at start-up: an empty text changes nothing
   Blackboard fresh;
   fresh._dataFileName = _dataFileName;
+  fresh._logParseErrors = false;  // the caller reports the failure once, with its place
   std::vector<std::string> namespaces;
   bool parsed = false;
   try {
@@ -313,7 +314,7 @@ bool Blackboard::ParseText(std::string_view text, std::vector<std::string>& name
       const bool isInt = keyword == "int", isFloat = keyword == "float", isVec2 = keyword == "vec2",
                  isVec3 = keyword == "vec3", isVec4 = keyword == "vec4", isExpr = keyword == "expr";
       if (!(isInt || isFloat || isVec2 || isVec3 || isVec4 || isExpr)) {
-        LOG_ERROR << "unknown keyword";
+        if (_logParseErrors) LOG_ERROR << "unknown keyword";
         return Fail(statement, "unknown keyword");
       }
       const std::string name = isInt || isFloat ? ReadName(in) : parser::ParseIdentifier(in, false);

@@ -124,6 +124,7 @@ class Blackboard {
   std::string _textFileName;
   std::string _dataFileName;
   ParseFailure _failure;  // the innermost failure of the last parse
+  bool _logParseErrors = true;
 
   std::mutex _clientsLock;
   std::unordered_set<const void*> _clients;  // clients told since the last successful load

@@ -30,6 +30,7 @@ class LiveTuningTest : public ::testing::Test, public LogSink {
     fs::create_directories(_dir / "shaders");
     Write(_dir / "blackboard/00_a.bb", "namespace x\n{\n  float a = 1;\n}\n");
     Write(_dir / "blackboard/10_b.bb", "namespace y\n{\n  float b = 5;\n}\n");
+    Write(_dir / "blackboard/20_c.bb", "namespace z { float c = 1; }");
     g_Blackboard = new Blackboard();
     ASSERT_TRUE(_live.Open({_dir.string(), ""}));
     _live.SetTitleSink([this](const std::string& text) { _titles.push_back(text); });
@@ -94,6 +95,7 @@ TEST_F(LiveTuningTest, SavesReachTheGettersAndBrokenPartsKeepTheOldValues) {
     _now += LiveTuning::SETTLE_TIME;
     _live.Poll(_now);
     EXPECT_FLOAT_EQ(g_Blackboard->GetFloat("x.a", 0), c.a);
+    EXPECT_FLOAT_EQ(g_Blackboard->GetFloat("z.c", 0), 1.0f) << "a part after a broken one stays too";
     ASSERT_EQ(_lines.size(), 1u);
     EXPECT_EQ(_lines[0], std::string("live: ") + c.message);
     EXPECT_EQ(_titles.back(), c.message);
