@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 
 #include "app/log.hpp"
@@ -72,6 +73,7 @@ LiveShaders::Compiled LiveShaders::Compile(const std::string& source, const std:
       const size_t first = text.find(':'), second = first == std::string::npos ? first : text.find(':', first + 1);
       text = second == std::string::npos ? text : text.substr(0, second + 1) + " error:" + text.substr(second + 1);
     }
+    while (!text.empty() && text.back() == ' ') text.pop_back();
     compiled.message = text;
     return compiled;
   }
@@ -103,12 +105,11 @@ bool LiveShaders::Uses(const std::string& path) const {
   return false;
 }
 
-std::vector<LiveShaders::Report> LiveShaders::Reload(const std::vector<std::string>& changed) {
-  std::vector<Report> reports;
+LiveShaders::Outcome LiveShaders::Reload(const std::vector<std::string>& changed) {
   // One compile per source, entry and stage, however many handles share it.
   std::map<std::tuple<std::string, std::string, ObjectHandle::Type>, Compiled> compiles;
   std::map<std::string, std::string> failures;  // source -> the first refusal
-  std::map<std::string, int> replaced;          // source -> handles given a new program
+  std::set<std::string> replaced;               // sources with at least one new program
   for (Shader& shader : _shaders) {
     const bool touched = std::any_of(changed.begin(), changed.end(), [&](const std::string& path) {
       return std::find(shader.files.begin(), shader.files.end(), path) != shader.files.end();
@@ -120,19 +121,19 @@ std::vector<LiveShaders::Report> LiveShaders::Reload(const std::vector<std::stri
     const Compiled& compiled = found->second;
     shader.files = compiled.files;  // an edit may include other files now
     std::string error = compiled.message;
-    if (compiled.ok && !g_Graphics->ReplaceShader(shader.handle, compiled.bytes, error)) {
-      error = ShortName(shader.source) + ": " + shader.entry + ": " + error;
-    } else if (compiled.ok) {
-      ++replaced[shader.source];
+    if (compiled.ok && g_Graphics->ReplaceShader(shader.handle, compiled.bytes, error)) {
+      replaced.insert(shader.source);
       continue;
     }
+    if (compiled.ok) error = ShortName(shader.source) + ": " + shader.entry + ": " + error;
     failures.emplace(shader.source, error);
   }
-  for (const auto& [source, error] : failures) reports.push_back({false, error});
-  for (const auto& [source, count] : replaced) {
-    if (!failures.count(source)) reports.push_back({true, "reloaded " + ShortName(source)});
+  Outcome outcome;
+  for (const auto& [source, error] : failures) outcome.refusals.push_back(error);
+  for (const std::string& source : replaced) {
+    if (!failures.count(source)) outcome.reloaded.push_back(ShortName(source));
   }
-  return reports;
+  return outcome;
 }
 
 }  // namespace kelv

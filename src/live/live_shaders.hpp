@@ -16,10 +16,11 @@ namespace kelv {
 
 class LiveShaders : public ShaderSource {
  public:
-  // One line per shader compile or refusal, for the log and the window title.
-  struct Report {
-    bool ok = false;
-    std::string text;
+  // What one reload did: the sources whose shaders all got new programs, and one line per source
+  // that was refused ("x.hlsl:12: error: ...").
+  struct Outcome {
+    std::vector<std::string> reloaded;  // file names within the folder
+    std::vector<std::string> refusals;
   };
 
   explicit LiveShaders(std::string shaderFolder);
@@ -29,7 +30,7 @@ class LiveShaders : public ShaderSource {
 
   // Recompiles every shader made from one of these paths and replaces it behind its handles.
   // A source that does not compile keeps the old program. Paths that no shader uses are ignored.
-  std::vector<Report> Reload(const std::vector<std::string>& changed);
+  Outcome Reload(const std::vector<std::string>& changed);
 
   // Whether any shader was made from this path (a source or an include).
   bool Uses(const std::string& path) const;

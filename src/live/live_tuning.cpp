@@ -106,7 +106,25 @@ bool LiveTuning::ReloadBlackboard(const std::string& success) {
 
 void LiveTuning::ReloadShaders(const std::vector<std::string>& changed) {
   if (!_shaders || !g_Graphics) return;
-  for (const LiveShaders::Report& report : _shaders->Reload(changed)) Report(report.ok, report.text);
+  const LiveShaders::Outcome outcome = _shaders->Reload(changed);
+  for (const std::string& refusal : outcome.refusals) Report(false, refusal);
+  if (outcome.reloaded.empty()) return;
+  // One line however many shaders a save touched: the saved files, and how many sources were
+  // recompiled when that is more than were saved (an included file).
+  std::string saved;
+  size_t savedCount = 0;
+  for (const std::string& path : changed) {
+    if (!_shaders->Uses(path)) continue;
+    saved += (saved.empty() ? "" : ", ") + FileName(path);
+    ++savedCount;
+  }
+  std::string text = "reloaded " + saved;
+  if (outcome.reloaded.size() == 1 && saved != outcome.reloaded.front()) {
+    text += " (" + outcome.reloaded.front() + ")";
+  } else if (outcome.reloaded.size() > savedCount) {
+    text += " (" + std::to_string(outcome.reloaded.size()) + " shader files)";
+  }
+  Report(true, text);
 }
 
 void LiveTuning::Report(bool ok, const std::string& text) {

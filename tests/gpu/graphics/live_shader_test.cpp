@@ -70,7 +70,7 @@ TEST_F(LiveShaderTest, AChangedSourceDrawsOnTheNextFrameAndABrokenOneKeepsTheLas
   };
   const Case cases[] = {
       {"source", "tint.hlsl", TintSource("  return TINT.bgra;"), {0, 0, 1, 1}, "reloaded tint.hlsl"},
-      {"include", "tint.hlsli", "static const float4 TINT = float4(0, 1, 0, 1);\n", {0, 1, 0, 1}, "reloaded tint.hlsl"},
+      {"include", "tint.hlsli", "static const float4 TINT = float4(0, 1, 0, 1);\n", {0, 1, 0, 1}, "reloaded tint.hlsli (tint.hlsl)"},
       {"broken", "tint.hlsl", TintSource("  return TINT * undefinedName;"), {0, 1, 0, 1}, "tint.hlsl:7: error:"},
       {"mended", "tint.hlsl", TintSource("  return TINT.gbra;"), {1, 0, 0, 1}, "reloaded tint.hlsl"},
   };
