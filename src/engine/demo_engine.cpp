@@ -230,6 +230,9 @@ void DemoEngine::Tick() {
   }
 
   for (BaseEffect* effect : _activeEffects) RenderEffect(effect, now);
+  // A loop that ends past the timeline goes back when the last effect has ended, rather than
+  // letting the demo finish.
+  if (_loopEnd > _loopStart && IsFinished()) Seek(_loopStart);
 }
 
 void DemoEngine::TickForced(int64_t now, const UpdateState& frame,

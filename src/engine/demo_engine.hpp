@@ -65,7 +65,8 @@ class DemoEngine {
   int64_t Pos();  // demo time in ticks (samples the demo clock)
   void Seek(int64_t t);
   // From now on, a tick that finds the demo clock at or past `end` first seeks back to `start`, so
-  // a section plays over and over with its music. An end not after the start turns looping off.
+  // a section plays over and over with its music; an end past the timeline loops when the last
+  // effect has ended. An end not after the start turns looping off.
   void SetLoop(int64_t start, int64_t end);
   bool IsPaused() const { return !_demoTimer.running; }
   void SetPaused(bool paused);

@@ -260,5 +260,17 @@ TEST_F(Timeline, ALoopSeeksBackToItsStartWhenTheClockReachesItsEnd) {
   EXPECT_EQ(_engine.Pos(), 5000 * MS);
 }
 
+TEST_F(Timeline, ALoopEndingPastTheTimelineGoesBackWhenTheLastEffectHasEnded) {
+  RecordingEffect* a = Add("A", 1000, 3000);
+  _engine.SetLoop(1500 * MS, 60000 * MS);
+  Begin();
+  TickAt(2000);
+  TickAt(3000);  // A retires: the demo would be over
+  EXPECT_FALSE(_engine.IsFinished());
+  EXPECT_EQ(_engine.Pos(), 1500 * MS);
+  TickAt(3100);
+  EXPECT_TRUE(a->_running);
+}
+
 }  // namespace
 }  // namespace kelv
