@@ -253,7 +253,11 @@ bool Blackboard::Reload(std::string_view text, const std::vector<char>* dataFile
     if (failure) *failure = fresh._failure;
     return false;
   }
-  if (dataFile) fresh.ReadDataFile(*dataFile);
+  std::string problem;
+  if (dataFile && !fresh.ReadDataFile(*dataFile, &problem)) {
+    if (failure) *failure = {ParseFailure::IN_DATA_FILE, "corrupt data file: " + problem};
+    return false;
+  }
   _ints.swap(fresh._ints);
   _floats.swap(fresh._floats);
   _vec2s.swap(fresh._vec2s);
@@ -350,10 +354,11 @@ bool Blackboard::ParseText(std::string_view text, std::vector<std::string>& name
   return true;
 }
 
-bool Blackboard::ReadDataFile(std::span<const char> data) {
+bool Blackboard::ReadDataFile(std::span<const char> data, std::string* problem) {
   DataTracks tracks;
-  if (const char* problem = ParseDataFile(data, tracks)) {
-    LOG_WARN << "Skipping corrupt blackboard data file \"" << _dataFileName << "\": " << problem;
+  if (const char* reason = ParseDataFile(data, tracks)) {
+    if (_logParseErrors) LOG_WARN << "Skipping corrupt blackboard data file \"" << _dataFileName << "\": " << reason;
+    if (problem) *problem = reason;
     return false;
   }
   for (auto& [name, track] : tracks.floats) _floats[name] = std::move(track);

@@ -65,20 +65,24 @@ class Blackboard {
   // text changes nothing and returns true.
   bool LoadFromMemory(std::string_view text, const std::vector<char>* dataFile);
 
-  // Where a text failed to parse: the byte offset into the whole text and what went wrong.
+  // Where a reload failed: the byte offset into the whole text and what went wrong, or IN_DATA_FILE
+  // when the data file was the trouble.
   struct ParseFailure {
+    static constexpr size_t IN_DATA_FILE = size_t(-1);
     size_t offset = 0;
     std::string reason;
   };
 
   // A reload while the demo plays: parses the text (and the data file, when given) into a fresh
-  // store and takes it over only when the whole text parsed, so a broken text leaves every value
-  // as it was and says where it broke. Nothing throws. On success IsDirty tells every client once.
+  // store and takes it over only when both read whole, so a broken text or a corrupt data file
+  // leaves every value as it was and says where it broke. Nothing throws. On success IsDirty tells
+  // every client once.
   bool Reload(std::string_view text, const std::vector<char>* dataFile, ParseFailure* failure);
 
   // Adds the curves of a data file to the store. A file whose counts or lengths run past its end
-  // (or are negative) is skipped whole with a warning, and false is returned.
-  bool ReadDataFile(std::span<const char> data);
+  // (or are negative) is skipped whole with a warning, and false is returned (with the reason in
+  // `problem` when given).
+  bool ReadDataFile(std::span<const char> data, std::string* problem = nullptr);
 
   // Values by full name; a missing name logs an error and reads as 0 (or the zero vector).
   int32_t GetInt(std::string_view name) const;

@@ -97,7 +97,8 @@ bool LiveTuning::ReloadBlackboard(const std::string& success) {
   if (file) curves.assign(std::istreambuf_iterator<char>(file), {});
   Blackboard::ParseFailure failure;
   if (!g_Blackboard->Reload(parts.text, file ? &curves : nullptr, &failure)) {
-    Report(false, parts.Place(failure.offset) + ": error: " + failure.reason);
+    const bool inCurves = failure.offset == Blackboard::ParseFailure::IN_DATA_FILE;
+    Report(false, (inCurves ? FileName(CurvesFile()) : parts.Place(failure.offset)) + ": error: " + failure.reason);
     return false;
   }
   Report(true, success);

@@ -103,6 +103,36 @@ TEST_F(LiveTuningTest, SavesReachTheGettersAndBrokenPartsKeepTheOldValues) {
   EXPECT_FLOAT_EQ(g_Blackboard->GetFloat("y.b", 0), 6.0f);
 }
 
+// A data file of one constant float track named "Beat-Lo" (no samples), or one cut short.
+std::string Curves(float value, bool whole = true) {
+  std::string bytes;
+  auto put = [&](const auto& v) { bytes.append(reinterpret_cast<const char*>(&v), sizeof v); };
+  put(int32_t(1));
+  put(int32_t(7));
+  bytes += "Beat-Lo";
+  put(int32_t(1));
+  for (float f : {value, value, 0.0f, 0.0f, 1.0f}) put(f);
+  put(int32_t(whole ? 0 : 4));  // a sample count with no samples behind it runs past the end
+  return bytes;
+}
+
+TEST_F(LiveTuningTest, CurvesAreReloadedWithTheTextAndACorruptFileKeepsTheOldOnes) {
+  Write(_dir / "scratch.dat", Curves(0.5f));
+  Settle();
+  EXPECT_FLOAT_EQ(g_Blackboard->GetFloat("Beat-Lo", 1), 0.5f);
+  Write(_dir / "scratch.dat", Curves(0.75f, false));
+  Settle();
+  EXPECT_FLOAT_EQ(g_Blackboard->GetFloat("Beat-Lo", 1), 0.5f);
+  EXPECT_EQ(_lines.back(), "live: scratch.dat: error: corrupt data file: track runs past the end");
+  Write(_dir / "scratch.dat", Curves(0.75f));
+  Settle();
+  EXPECT_FLOAT_EQ(g_Blackboard->GetFloat("Beat-Lo", 1), 0.75f);
+  EXPECT_FLOAT_EQ(g_Blackboard->GetFloat("x.a", 0), 1.0f);
+  EXPECT_EQ(_lines, (std::vector<std::string>{"live: reloaded scratch.dat",
+                                              "live: scratch.dat: error: corrupt data file: track runs past the end",
+                                              "live: reloaded scratch.dat"}));
+}
+
 TEST_F(LiveTuningTest, IsDirtyTellsEachClientOnceAfterAReloadAndNotAfterARefusal) {
   const int client = 0;
   g_Blackboard->IsDirty(&client);
