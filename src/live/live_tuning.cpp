@@ -62,10 +62,12 @@ std::string LiveTuning::CurvesFile() const {
 void LiveTuning::Poll(int64_t now) {
   _now = now;
   for (std::string& path : _watch.TakeChanged()) {
+    if (_pending.empty()) _firstChange = now;
     _pending.insert(std::move(path));
     _lastChange = now;
   }
-  if (!_pending.empty() && now - _lastChange >= SETTLE_TIME) {
+  // Files that never stay quiet (a tool saving over and over) are still taken every LONGEST_WAIT.
+  if (!_pending.empty() && (now - _lastChange >= SETTLE_TIME || now - _firstChange >= LONGEST_WAIT)) {
     const std::vector<std::string> changed(_pending.begin(), _pending.end());
     _pending.clear();
     std::string parts;

@@ -9,7 +9,8 @@
 //   live.Poll(platform::PerformanceCounter());
 //
 // A change is taken once the files have been quiet for SETTLE_TIME, so one save (however the editor
-// writes it) and a burst of saves each reload once. A text or shader that does not read keeps what
+// writes it) and a burst of saves each reload once; files that keep changing are taken every
+// LONGEST_WAIT. A text or shader that does not read keeps what
 // was in force and says where it broke. Every reload or refusal is one log line and, through the
 // title sink, a few seconds of the window title. Main thread only.
 
@@ -30,6 +31,7 @@ class LiveTuning {
  public:
   static constexpr int64_t MILLISECOND = 1000000;        // performance-counter ticks (nanoseconds)
   static constexpr int64_t SETTLE_TIME = 150 * MILLISECOND;
+  static constexpr int64_t LONGEST_WAIT = 500 * MILLISECOND;
   static constexpr int64_t MESSAGE_TIME = 4000 * MILLISECOND;
 
   struct Folders {
@@ -70,6 +72,7 @@ class LiveTuning {
   platform::FileWatch _watch;
   std::unique_ptr<LiveShaders> _shaders;
   std::set<std::string> _pending;  // paths changed since the last reload
+  int64_t _firstChange = 0;
   int64_t _lastChange = 0;
   int64_t _now = 0;
   int64_t _messageUntil = 0;

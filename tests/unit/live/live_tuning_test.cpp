@@ -162,6 +162,18 @@ TEST_F(LiveTuningTest, ARenamedSaveAndABurstOfSavesReloadOnce) {
   EXPECT_EQ(_lines, std::vector<std::string>{"live: reloaded 00_a.bb, 10_b.bb"});
 }
 
+TEST_F(LiveTuningTest, FilesThatKeepChangingAreStillTakenWithinTheLongestWait) {
+  const int64_t start = _now;
+  for (int save = 0; _now - start < LiveTuning::LONGEST_WAIT; ++save) {
+    EXPECT_TRUE(_lines.empty()) << "taken while the saves came quickly, after " << save;
+    Write(_dir / "blackboard/00_a.bb", "namespace x { float a = " + std::to_string(save) + "; }");
+    _live.Poll(_now);
+    _now += LiveTuning::SETTLE_TIME / 2;
+  }
+  _live.Poll(_now);
+  EXPECT_EQ(_lines, std::vector<std::string>{"live: reloaded 00_a.bb"});
+}
+
 TEST_F(LiveTuningTest, TheTitleMessageGoesAfterAFewSeconds) {
   Write(_dir / "blackboard/00_a.bb", "namespace x { float a = 2; }");
   Settle();
