@@ -18,6 +18,7 @@
 #include "engine/demo_engine.hpp"
 #include "graphics/graphics.hpp"
 #include "graphics/graphics_context.hpp"
+#include "live/live_tuning.hpp"
 #include "platform/clock.hpp"
 
 extern char** environ;
@@ -25,10 +26,6 @@ extern char** environ;
 namespace kelv {
 
 namespace {
-
-int64_t SecondsToTicks(double seconds) {
-  return int64_t(std::llround(seconds * double(platform::PERFORMANCE_FREQUENCY)));
-}
 
 // Runs a program with exactly these arguments (no shell), waiting for it; its exit status, or -1
 // when it could not be started.
@@ -97,6 +94,7 @@ bool App::RunCapture() {
       return false;
     }
     stats.Write(frame, *g_DemoEngine, g_DemoEngine->_demoTimer.previous, platform::PerformanceCounter() - start);
+    if (_live) _live->Poll(platform::PerformanceCounter());
     char name[32];
     std::snprintf(name, sizeof name, "/frame_%05lld.png", static_cast<long long>(frame));
     const std::string path = cl.captureDir + name;

@@ -45,6 +45,9 @@ const char* CommandLineHelp() {
          "                        time of every pass to FILE-passes.csv\n"
          "  --check-finite        after every pass, look for NaN or infinity in what it wrote;\n"
          "                        log the first and exit 1 at the end if any (slow: a diagnostic)\n"
+         "  --live [DIR]          tune while it plays: read the blackboard, curves and shaders from\n"
+         "                        DIR (default: the data/ folder it was built from), reload on save\n"
+         "  --loop S E            at demo time E seconds, go back to S (with the music)\n"
          "  --version             print the version\n"
          "  --help                print this text\n"
          "\n"
@@ -92,6 +95,13 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
       if (!hasValue || !ParseSeconds(value(), out.toSeconds)) return fail("expected seconds after");
     } else if (arg == "--check-finite") {
       out.checkFinite = true;
+    } else if (arg == "--live") {
+      out.live = true;
+      if (hasValue && std::string_view(argv[i + 1]).substr(0, 2) != "--") out.liveDir = value();
+    } else if (arg == "--loop") {
+      if (i + 2 >= argc || !ParseSeconds(value(), out.loopStart) || !ParseSeconds(value(), out.loopEnd))
+        return fail("expected start and end seconds after");
+      if (out.loopEnd <= out.loopStart) return fail("expected the loop's end after its start in");
     } else if (arg == "--stats") {
       if (!hasValue) return fail("expected a file name after");
       out.statsFile = value();
@@ -106,6 +116,10 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
   if (out.Capturing()) {
     out.skipDialog = true;
     if (!sizeGiven) out.width = 1280, out.height = 720;
+  }
+  if (out.loopEnd >= 0 && out.Capturing()) {
+    error = "--loop repeats a section for ever, which a capture cannot end; use --from and --to";
+    return false;
   }
   if (out.toSeconds >= 0 && out.toSeconds < out.fromSeconds) {
     error = "--to must not come before --from";

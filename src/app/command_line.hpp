@@ -30,6 +30,16 @@ struct CommandLine {
   // and infinity; the first is logged, and the run fails at the end if any was found.
   bool checkFinite = false;
 
+  // --live [DIR]: the blackboard parts, the curves and the shaders come from the production's source
+  // folder (DIR, or the data/ folder of the checkout the demo was built from) and are reloaded when
+  // saved. Empty liveDir with live set means that built-in folder.
+  bool live = false;
+  std::string liveDir;
+
+  // --loop S E: when the demo clock reaches E seconds it goes back to S, music included.
+  double loopStart = 0.0;
+  double loopEnd = -1.0;  // negative: no loop
+
   bool Capturing() const { return !captureDir.empty(); }
 };
 

@@ -12,6 +12,7 @@
 #include "graphics/finite_check.hpp"
 #include "graphics/graphics.hpp"
 #include "graphics/graphics_context.hpp"
+#include "live/live_tuning.hpp"
 #include "parser/settings_reader.hpp"
 #include "platform/clock.hpp"
 #include "platform/file_system.hpp"
@@ -36,6 +37,18 @@ App::~App() {
   if (g_App == this) g_App = nullptr;
 }
 
+bool App::StartLiveTuning() {
+  _live = std::make_unique<LiveTuning>();
+  _live->SetTitleSink([this](const std::string& message) { ShowInTitle(message); });
+  return _live->Open(LiveTuning::DefaultFolders(_commandLine.liveDir));
+}
+
+void App::ShowInTitle(const std::string& message) {
+  if (!g_Graphics || !g_Graphics->DefaultSwapChain()) return;
+  const std::string title = message.empty() ? WINDOW_TITLE : std::string(WINDOW_TITLE) + " - " + message;
+  SetWindowText(g_Graphics->DefaultSwapChain()->window, title.c_str());
+}
+
 // The start-up sequence. Each checked step that fails ends it; the report goes to the log.
 bool App::Init(void* hinstance) {
   EnterScope();
@@ -49,6 +62,7 @@ bool App::Init(void* hinstance) {
   INIT_HARD(LoadSettings());
   g_Blackboard = new Blackboard();
   INIT_HARD(Blackboard::Create("config/scratch.bb", "data/scratch.dat"));
+  if (_commandLine.live) INIT_HARD(StartLiveTuning());
   g_Scheduler = new Scheduler();
   INIT_HARD(Scheduler::Create());
   if (_commandLine.skipDialog) {
@@ -64,6 +78,9 @@ bool App::Init(void* hinstance) {
   g_DemoEngine = new DemoEngine();
   RegisterEffectFactories(*g_DemoEngine);
   INIT_HARD(g_DemoEngine->Init(_settings.demo_config.c_str(), hinstance));
+  if (_commandLine.loopEnd >= 0) {
+    g_DemoEngine->SetLoop(SecondsToTicks(_commandLine.loopStart), SecondsToTicks(_commandLine.loopEnd));
+  }
   return LeaveScope();
 }
 
@@ -133,6 +150,7 @@ bool App::RunInteractive() {
     g_DemoEngine->Tick();
     stats.Write(frame++, *g_DemoEngine, g_DemoEngine->_demoTimer.previous, PerformanceCounter() - start);
     g_Graphics->Present();
+    if (_live) _live->Poll(PerformanceCounter());  // between two frames: nothing draws or runs tasks
   }
   return true;
 }
@@ -202,6 +220,7 @@ bool App::Close() {
 }
 
 void App::Shutdown() {
+  _live.reset();
   delete g_Blackboard;
   g_Blackboard = nullptr;
   delete g_ResourceManager;

@@ -3,6 +3,7 @@
 // reachable through g_App (the blackboard reads its root directory, the camera its input state).
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "app/command_line.hpp"
@@ -12,6 +13,8 @@
 #include "platform/messages.hpp"
 
 namespace kelv {
+
+class LiveTuning;
 
 class App {
  public:
@@ -44,10 +47,13 @@ class App {
   InputState _input;
 
   CommandLine _commandLine;  // what the command line asked for beyond the original program
+  std::unique_ptr<LiveTuning> _live;  // with --live only: nothing is watched without it
 
  private:
   bool RunInteractive();
   bool RunCapture();
+  bool StartLiveTuning();
+  void ShowInTitle(const std::string& message);
 };
 
 // The one App of the process; null before it is constructed (and in tests that need none).

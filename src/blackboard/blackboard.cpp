@@ -225,6 +225,7 @@ bool Blackboard::Load(const char* textFileName) {
 bool Blackboard::LoadFromMemory(std::string_view text, const std::vector<char>* dataFile) {
   if (text.empty()) return true;
   Clear();
+  _failure = {};
   std::vector<std::string> namespaces;
   const bool parsed = ParseText(text, namespaces);
   if (parsed) {
@@ -236,6 +237,41 @@ bool Blackboard::LoadFromMemory(std::string_view text, const std::vector<char>* 
   return parsed;
 }
 
+bool Blackboard::Reload(std::string_view text, const std::vector<char>* dataFile, ParseFailure* failure) {
+  if (text.empty()) return true;  // as at start-up: an empty text changes nothing
+  Blackboard fresh;
+  fresh._dataFileName = _dataFileName;
+  fresh._logParseErrors = false;  // the caller reports the failure once, with its place
+  std::vector<std::string> namespaces;
+  bool parsed = false;
+  try {
+    parsed = fresh.ParseText(text, namespaces);
+  } catch (const parser::ParseExpcetion&) {
+    parsed = false;  // the place and the routine are in fresh._failure
+  }
+  if (!parsed) {
+    if (failure) *failure = fresh._failure;
+    return false;
+  }
+  std::string problem;
+  if (dataFile && !fresh.ReadDataFile(*dataFile, &problem)) {
+    if (failure) *failure = {ParseFailure::IN_DATA_FILE, "corrupt data file: " + problem};
+    return false;
+  }
+  _ints.swap(fresh._ints);
+  _floats.swap(fresh._floats);
+  _vec2s.swap(fresh._vec2s);
+  _vec3s.swap(fresh._vec3s);
+  _vec4s.swap(fresh._vec4s);
+  _expressions.swap(fresh._expressions);
+  {
+    std::lock_guard guard(_clientsLock);
+    _clients.clear();
+  }
+  WriteGeneratedHeader();
+  return true;
+}
+
 void Blackboard::Clear() {
   _ints.clear();
   _floats.clear();
@@ -245,69 +281,84 @@ void Blackboard::Clear() {
   _expressions.clear();
 }
 
-bool Blackboard::ParseText(std::string_view text, std::vector<std::string>& namespaces) {
+bool Blackboard::Fail(size_t offset, const std::string& reason) {
+  // Failures unwind through the enclosing namespace blocks; the innermost one says where.
+  if (_failure.reason.empty()) _failure = {offset, reason};
+  return false;
+}
+
+bool Blackboard::ParseText(std::string_view text, std::vector<std::string>& namespaces, size_t base) {
   parser::InputBuffer in(text);
-  while (!in.AtEnd()) {
-    in.SkipWhitespace();
-    if (in.AtEnd()) break;
-    const std::string keyword = ReadName(in);
-    in.SkipWhitespace();
-
-    if (keyword == "namespace") {
-      std::string name = ReadName(in);
+  try {
+    while (!in.AtEnd()) {
       in.SkipWhitespace();
-      if (in.AtEnd() || in.Peek() != '{') return false;
-      const size_t open = in.Position();
-      const size_t close = FindClosingBrace(text, open);
-      if (close == std::string_view::npos) return false;
-      if (namespaces.size() >= MAX_NAMESPACE_DEPTH) {
-        LOG_ERROR << "namespaces nested more than " << MAX_NAMESPACE_DEPTH << " deep";
-        return false;
-      }
-      namespaces.push_back(std::move(name));
-      if (!ParseText(text.substr(open + 1, close - open - 1), namespaces)) return false;
-      namespaces.pop_back();
-      while (in.Position() <= close) in.Consume();
-      continue;
-    }
+      if (in.AtEnd()) break;
+      const size_t statement = base + in.Position();
+      const std::string keyword = ReadName(in);
+      in.SkipWhitespace();
 
-    const bool isInt = keyword == "int", isFloat = keyword == "float", isVec2 = keyword == "vec2",
-               isVec3 = keyword == "vec3", isVec4 = keyword == "vec4", isExpr = keyword == "expr";
-    if (!(isInt || isFloat || isVec2 || isVec3 || isVec4 || isExpr)) {
-      LOG_ERROR << "unknown keyword";
-      return false;
+      if (keyword == "namespace") {
+        std::string name = ReadName(in);
+        in.SkipWhitespace();
+        if (in.AtEnd() || in.Peek() != '{') return Fail(statement, "namespace without its \"{\"");
+        const size_t open = in.Position();
+        const size_t close = FindClosingBrace(text, open);
+        if (close == std::string_view::npos) return Fail(statement, "namespace without its closing \"}\"");
+        if (namespaces.size() >= MAX_NAMESPACE_DEPTH) {
+          LOG_ERROR << "namespaces nested more than " << MAX_NAMESPACE_DEPTH << " deep";
+          return Fail(statement, "namespaces nested too deep");
+        }
+        namespaces.push_back(std::move(name));
+        if (!ParseText(text.substr(open + 1, close - open - 1), namespaces, base + open + 1)) return false;
+        namespaces.pop_back();
+        while (in.Position() <= close) in.Consume();
+        continue;
+      }
+
+      const bool isInt = keyword == "int", isFloat = keyword == "float", isVec2 = keyword == "vec2",
+                 isVec3 = keyword == "vec3", isVec4 = keyword == "vec4", isExpr = keyword == "expr";
+      if (!(isInt || isFloat || isVec2 || isVec3 || isVec4 || isExpr)) {
+        if (_logParseErrors) LOG_ERROR << "unknown keyword";
+        return Fail(statement, "unknown keyword");
+      }
+      const std::string name = isInt || isFloat ? ReadName(in) : parser::ParseIdentifier(in, false);
+      in.SkipWhitespace();
+      if (!in.Get('=')) return Fail(base + in.Position() - 1, "expected \"=\"");
+      in.SkipWhitespace();
+      std::string fullName = FullName(namespaces, name);
+      if (isInt) {
+        _ints[std::move(fullName)] = Constant(parser::ParseInt(in));
+      } else if (isFloat) {
+        _floats[std::move(fullName)] = Constant(parser::ParseFloat(in));
+      } else if (isVec2) {
+        _vec2s[std::move(fullName)] = Constant(parser::ParseVec2(in));
+      } else if (isVec3) {
+        _vec3s[std::move(fullName)] = Constant(parser::ParseVec3(in));
+      } else if (isVec4) {
+        _vec4s[std::move(fullName)] = Constant(parser::ParseVec4(in));
+      } else {
+        Expression expression;
+        expression.text = parser::ParseString(in);
+        Tokenize(expression.text.c_str(), expression.tokens);  // on error it warns and keeps what it read
+        _expressions[std::move(fullName)] = std::move(expression);
+      }
+      in.SkipWhitespace();
+      if (!in.Get(';')) return Fail(base + in.Position() - 1, "expected \";\"");
     }
-    const std::string name = isInt || isFloat ? ReadName(in) : parser::ParseIdentifier(in, false);
-    in.SkipWhitespace();
-    if (!in.Get('=')) return false;
-    in.SkipWhitespace();
-    std::string fullName = FullName(namespaces, name);
-    if (isInt) {
-      _ints[std::move(fullName)] = Constant(parser::ParseInt(in));
-    } else if (isFloat) {
-      _floats[std::move(fullName)] = Constant(parser::ParseFloat(in));
-    } else if (isVec2) {
-      _vec2s[std::move(fullName)] = Constant(parser::ParseVec2(in));
-    } else if (isVec3) {
-      _vec3s[std::move(fullName)] = Constant(parser::ParseVec3(in));
-    } else if (isVec4) {
-      _vec4s[std::move(fullName)] = Constant(parser::ParseVec4(in));
-    } else {
-      Expression expression;
-      expression.text = parser::ParseString(in);
-      Tokenize(expression.text.c_str(), expression.tokens);  // on error it warns and keeps what it read
-      _expressions[std::move(fullName)] = std::move(expression);
-    }
-    in.SkipWhitespace();
-    if (!in.Get(';')) return false;
+  } catch (const parser::ParseExpcetion& e) {
+    // Noted for Reload, then passed on: a malformed value still stops a start-up load.
+    // At the end of a text or block the statement was cut short (a missing ";" most often).
+    Fail(base + in.Position(), std::string(in.AtEnd() ? "unfinished statement (" : "malformed value (") + e.what() + ")");
+    throw;
   }
   return true;
 }
 
-bool Blackboard::ReadDataFile(std::span<const char> data) {
+bool Blackboard::ReadDataFile(std::span<const char> data, std::string* problem) {
   DataTracks tracks;
-  if (const char* problem = ParseDataFile(data, tracks)) {
-    LOG_WARN << "Skipping corrupt blackboard data file \"" << _dataFileName << "\": " << problem;
+  if (const char* reason = ParseDataFile(data, tracks)) {
+    if (_logParseErrors) LOG_WARN << "Skipping corrupt blackboard data file \"" << _dataFileName << "\": " << reason;
+    if (problem) *problem = reason;
     return false;
   }
   for (auto& [name, track] : tracks.floats) _floats[name] = std::move(track);

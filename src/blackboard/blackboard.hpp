@@ -12,8 +12,9 @@
 // constant values is written to <app root>/generated/blackboard_static.hpp, only when that folder
 // exists (a development checkout makes it; a plain install, a test or a tool has none).
 //
-// Loading happens once at start-up on the main thread. Afterwards the store is only read, so the
+// Loading happens at start-up on the main thread. Afterwards the store is only read, so the
 // getters may be called from any number of threads at once; IsDirty takes a lock of its own.
+// Live tuning reloads it with Reload on the main thread between two frames, when no task runs.
 
 #include <cstdint>
 #include <mutex>
@@ -64,9 +65,24 @@ class Blackboard {
   // text changes nothing and returns true.
   bool LoadFromMemory(std::string_view text, const std::vector<char>* dataFile);
 
+  // Where a reload failed: the byte offset into the whole text and what went wrong, or IN_DATA_FILE
+  // when the data file was the trouble.
+  struct ParseFailure {
+    static constexpr size_t IN_DATA_FILE = size_t(-1);
+    size_t offset = 0;
+    std::string reason;
+  };
+
+  // A reload while the demo plays: parses the text (and the data file, when given) into a fresh
+  // store and takes it over only when both read whole, so a broken text or a corrupt data file
+  // leaves every value as it was and says where it broke. Nothing throws. On success IsDirty tells
+  // every client once.
+  bool Reload(std::string_view text, const std::vector<char>* dataFile, ParseFailure* failure);
+
   // Adds the curves of a data file to the store. A file whose counts or lengths run past its end
-  // (or are negative) is skipped whole with a warning, and false is returned.
-  bool ReadDataFile(std::span<const char> data);
+  // (or are negative) is skipped whole with a warning, and false is returned (with the reason in
+  // `problem` when given).
+  bool ReadDataFile(std::span<const char> data, std::string* problem = nullptr);
 
   // Values by full name; a missing name logs an error and reads as 0 (or the zero vector).
   int32_t GetInt(std::string_view name) const;
@@ -97,7 +113,10 @@ class Blackboard {
   T Get(std::string_view name, float t) const;
 
   void Clear();
-  bool ParseText(std::string_view text, std::vector<std::string>& namespaces);
+  // `base` is the offset of `text` within the whole file, so a failure inside a namespace block
+  // can still be placed.
+  bool ParseText(std::string_view text, std::vector<std::string>& namespaces, size_t base = 0);
+  bool Fail(size_t offset, const std::string& reason);
   void WriteGeneratedHeader() const;
 
   NameMap<Track<int32_t>> _ints;
@@ -108,6 +127,8 @@ class Blackboard {
   NameMap<Expression> _expressions;
   std::string _textFileName;
   std::string _dataFileName;
+  ParseFailure _failure;  // the innermost failure of the last parse
+  bool _logParseErrors = true;
 
   std::mutex _clientsLock;
   std::unordered_set<const void*> _clients;  // clients told since the last successful load

@@ -144,6 +144,11 @@ void DemoEngine::Seek(int64_t t) {
   ResetTimeline();
 }
 
+void DemoEngine::SetLoop(int64_t start, int64_t end) {
+  _loopStart = start;
+  _loopEnd = end;
+}
+
 void DemoEngine::SetPaused(bool paused) {
   if (paused) {
     if (_stream != 0) BASS_ChannelPause(_stream);
@@ -155,6 +160,8 @@ void DemoEngine::SetPaused(bool paused) {
 }
 
 void DemoEngine::Tick() {
+  // Seeking as the keys do: the music follows, and the frame runs from the loop's start.
+  if (_loopEnd > _loopStart && Pos() >= _loopEnd) Seek(_loopStart);
   const int64_t r = _realTimer.Sample(ReadCounter());
   const int64_t realDelta = r - _realTimer.previous;
   _realTimer.previous = r;
@@ -219,6 +226,9 @@ void DemoEngine::Tick() {
   }
 
   for (BaseEffect* effect : _activeEffects) RenderEffect(effect, now);
+  // A loop that ends past the timeline goes back when the last effect has ended, rather than
+  // letting the demo finish.
+  if (_loopEnd > _loopStart && IsFinished()) Seek(_loopStart);
 }
 
 void DemoEngine::TickForced(int64_t now, const UpdateState& frame,

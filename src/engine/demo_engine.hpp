@@ -64,6 +64,10 @@ class DemoEngine {
 
   int64_t Pos();  // demo time in ticks (samples the demo clock)
   void Seek(int64_t t);
+  // From now on, a tick that finds the demo clock at or past `end` first seeks back to `start`, so
+  // a section plays over and over with its music; an end past the timeline loops when the last
+  // effect has ended. An end not after the start turns looping off.
+  void SetLoop(int64_t start, int64_t end);
   bool IsPaused() const { return !_demoTimer.running; }
   void SetPaused(bool paused);
   bool IsFinished() const { return _expiredEffects.size() == _effects.size(); }
@@ -93,6 +97,8 @@ class DemoEngine {
   BaseEffect* _forceEffect = nullptr;
   bool _forceFirstFrame = false;
   double _fixedAccumulator = 0.0;           // seconds of demo time not yet run as fixed steps
+  int64_t _loopStart = 0;                   // ticks; looping only when _loopEnd > _loopStart
+  int64_t _loopEnd = 0;
 
  private:
   int64_t ReadCounter() { return _counter->Read(); }

@@ -1,5 +1,7 @@
 #include "engine/timer.hpp"
 
+#include <cmath>
+
 namespace kelv {
 
 float TicksToSeconds(int64_t ticks, int64_t frequency) {
@@ -9,6 +11,10 @@ float TicksToSeconds(int64_t ticks, int64_t frequency) {
 
 int64_t MillisecondsToTicks(int32_t ms, int64_t frequency) {
   return int64_t(double(int64_t(ms) * frequency) * 0.001);
+}
+
+int64_t SecondsToTicks(double seconds) {
+  return int64_t(std::llround(seconds * double(COUNTER_FREQUENCY)));
 }
 
 double TicksToWholeMilliseconds(int64_t ticks, int64_t frequency) {

@@ -23,6 +23,9 @@ inline float TicksToSeconds(int64_t ticks) { return TicksToSeconds(ticks, COUNTE
 // Milliseconds of a timeline entry to ticks, truncated toward zero.
 int64_t MillisecondsToTicks(int32_t ms, int64_t frequency = COUNTER_FREQUENCY);
 
+// Seconds to ticks, rounded to the nearest tick (command-line times).
+int64_t SecondsToTicks(double seconds);
+
 // Ticks truncated to whole milliseconds, in seconds: the position handed to the soundtrack.
 double TicksToWholeMilliseconds(int64_t ticks, int64_t frequency = COUNTER_FREQUENCY);
 

@@ -1,5 +1,7 @@
 #include "graphics/graphics.hpp"
 
+#include <algorithm>
+
 #include "app/init_sequence.hpp"
 #include "app/log.hpp"
 #include "graphics/finite_check.hpp"
@@ -11,6 +13,14 @@ namespace kelv {
 Graphics* g_Graphics = nullptr;
 
 namespace {
+
+ShaderSource* s_shaderSource = nullptr;
+
+bool SameInputs(const std::vector<platform::ShaderInput>& a, const std::vector<platform::ShaderInput>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+    return x.semantic == y.semantic && x.semanticIndex == y.semanticIndex && x.location == y.location;
+  });
+}
 
 // Appends an object to its table; the empty handle when the table is full.
 template <typename T, uint32_t N, typename V>
@@ -63,7 +73,9 @@ ObjectHandle Graphics::LoadShader(ObjectHandle::Type type, const std::string& st
 
   EnterScope();
   std::vector<char> buf;
-  INIT_HARD_OR(RESOURCE_MANAGER.LoadFile(filename.c_str(), &buf), ObjectHandle{});
+  if (!s_shaderSource || !s_shaderSource->Load(handle, stem, entry, buf)) {
+    INIT_HARD_OR(RESOURCE_MANAGER.LoadFile(filename.c_str(), &buf), ObjectHandle{});
+  }
   T* shader = nullptr;
   if constexpr (VERTEX) {
     INIT_SOFT(_device->CreateVertexShader(buf.data(), buf.size(), NULL, &shader));
@@ -84,6 +96,40 @@ ObjectHandle Graphics::LoadShader(ObjectHandle::Type type, const std::string& st
     }
   }
   return LeaveScope() ? handle : ObjectHandle{};
+}
+
+void Graphics::SetShaderSource(ShaderSource* source) { s_shaderSource = source; }
+
+bool Graphics::ReplaceShader(ObjectHandle handle, const std::vector<char>& bytes, std::string& error) {
+  auto replace = [&](auto& table, auto create) {
+    using T = std::remove_pointer_t<std::remove_reference_t<decltype(table.entries[0])>>;
+    T** entry = table.At(handle.Index());
+    if (!entry || !*entry) {
+      error = "no shader behind this handle";
+      return false;
+    }
+    T* shader = nullptr;
+    if (!(_device->*create)(bytes.data(), bytes.size(), nullptr, &shader) || !shader) {
+      error = "the device refused the compiled shader";
+      return false;
+    }
+    if constexpr (std::is_same_v<T, VertexShader>) {
+      if (!SameInputs(shader->_inputs, (*entry)->_inputs)) {
+        error = "its vertex inputs changed, which needs a restart";
+        return false;
+      }
+    }
+    _shaderNames[shader] = _shaderNames[*entry];
+    *entry = shader;
+    return true;
+  };
+  switch (handle.GetType()) {
+    case ObjectHandle::VertexShader: return replace(_vertexShaders, &Device::CreateVertexShader);
+    case ObjectHandle::PixelShader: return replace(_pixelShaders, &Device::CreatePixelShader);
+    case ObjectHandle::GeometryShader: return replace(_geometryShaders, &Device::CreateGeometryShader);
+    case ObjectHandle::ComputeShader: return replace(_computeShaders, &Device::CreateComputeShader);
+    default: error = "not a shader handle"; return false;
+  }
 }
 
 ObjectHandle Graphics::CreateInputLayout(const std::vector<InputElementDesc>& elements,

@@ -115,6 +115,19 @@ struct DisplayChoice {
   bool headless = false;
 };
 
+// The window's title bar text.
+constexpr const char* WINDOW_TITLE = "vellumire- orvane";
+
+// Where shaders come from instead of the archive: live tuning compiles them from their HLSL sources.
+class ShaderSource {
+ public:
+  virtual ~ShaderSource() = default;
+  // The container bytes of stem and entry for the shader about to be stored behind `handle` (whose
+  // type says the stage); false leaves the shader to the archive.
+  virtual bool Load(ObjectHandle handle, const std::string& stem, const std::string& entry,
+                    std::vector<char>& bytes) = 0;
+};
+
 class Graphics {
  public:
   Graphics();
@@ -140,6 +153,15 @@ class Graphics {
   ObjectHandle LoadPixelShaderFromFile(const std::string& stem, const std::string& entry);
   ObjectHandle LoadGeometryShaderFromFile(const std::string& stem, const std::string& entry);
   ObjectHandle LoadComputeShaderFromFile(const std::string& stem, const std::string& entry);
+
+  // Shaders loaded from now on are asked of `source` first (null: the archive only). Static, like
+  // the display choice, because the post-processing shaders load while Graphics is being created.
+  static void SetShaderSource(ShaderSource* source);
+  // Puts a shader made from `bytes` behind an existing shader handle, so everything holding the
+  // handle draws with it from the next bind. The old shader stays with the device (objects are not
+  // released one by one). A vertex shader must read the same inputs as the one it replaces, since
+  // input layouts were matched against those. False with the reason when the bytes are refused.
+  bool ReplaceShader(ObjectHandle handle, const std::vector<char>& bytes, std::string& error);
 
   // Textures and targets.
   ObjectHandle CreateTexture(uint32_t width, uint32_t height, Format format, const void* data);

@@ -200,7 +200,7 @@ bool Graphics::CreateDevice() {
 
 HWND Graphics::CreateAppWindow(WNDPROC wndProc) {
   platform::WindowDesc desc;
-  desc.title = "vellumire- orvane";
+  desc.title = WINDOW_TITLE;
   desc.width = int(_width);
   desc.height = int(_height);
   desc.fullscreen = !_windowed;

@@ -163,6 +163,13 @@ SDL_Window* GetSdlWindow(HWND window) {
   return nullptr;
 }
 
+bool SetWindowText(HWND window, const char* text) {
+  SDL_Window* sdl = GetSdlWindow(window);
+  if (!sdl) return false;
+  SDL_SetWindowTitle(sdl, text ? text : "");
+  return true;
+}
+
 int ShowCursor(bool show) {
   g_cursorCounter += show ? 1 : -1;
   if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_ShowCursor(g_cursorCounter >= 0 ? SDL_ENABLE : SDL_DISABLE);

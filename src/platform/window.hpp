@@ -27,6 +27,9 @@ HWND CreateAppWindow(const WindowDesc& desc);
 // it lives until the process ends. Null for other handles.
 SDL_Window* GetSdlWindow(HWND window);
 
+// Changes the title bar text of a window made by CreateAppWindow; false for other handles.
+bool SetWindowText(HWND window, const char* text);
+
 // Shows or hides the mouse cursor with a display counter: shown while the counter is >= 0.
 // Returns the new counter.
 int ShowCursor(bool show);

@@ -3,7 +3,7 @@
 // real HLSL compiler, so a translation the OpenGL pipeline cannot link shows up here.
 
 #include "gpu/gpu_fixture.hpp"
-#include "shaderc/hlsl_compiler.hpp"
+#include "shader_compiler/hlsl_compiler.hpp"
 
 namespace kelv::platform {
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "platform/shader_container.hpp"
-#include "shaderc/hlsl_compiler.hpp"
+#include "shader_compiler/hlsl_compiler.hpp"
 
 namespace {
 

@@ -68,6 +68,9 @@ TEST_F(WindowOnDisplay, ClientAreaIsExactlyTheRequestedSize) {
   EXPECT_EQ(height, 180);
   EXPECT_TRUE(SDL_GetWindowFlags(sdl) & SDL_WINDOW_OPENGL);
   EXPECT_STREQ(SDL_GetWindowTitle(sdl), "vellumire- orvane");
+  ASSERT_TRUE(SetWindowText(_window, "vellumire- orvane - reloaded 10_intro.bb"));
+  EXPECT_STREQ(SDL_GetWindowTitle(sdl), "vellumire- orvane - reloaded 10_intro.bb");
+  EXPECT_FALSE(SetWindowText(nullptr, "no window"));
 
   // The frame-aware resize the window creation does keeps the client size.
   Rect outer;

@@ -44,12 +44,35 @@ TEST(CommandLine, CaptureImpliesHeadlessDefaults) {
   EXPECT_DOUBLE_EQ(cl.toSeconds, 20.0);
 }
 
+TEST(CommandLine, LiveTakesAnOptionalFolderAndLoopTwoTimes) {
+  struct Case {
+    std::vector<const char*> args;
+    std::string liveDir;
+    double loopStart, loopEnd;
+  };
+  const Case cases[] = {
+      {{"--live"}, "", 0.0, -1.0},
+      {{"--live", "--loop", "12", "20.5"}, "", 12.0, 20.5},
+      {{"--live", "tuning/data", "--mode", "320x180"}, "tuning/data", 0.0, -1.0},
+  };
+  for (const Case& c : cases) {
+    CommandLine cl;
+    std::string error;
+    ASSERT_TRUE(Parse(c.args, cl, error)) << error;
+    EXPECT_TRUE(cl.live);
+    EXPECT_EQ(cl.liveDir, c.liveDir);
+    EXPECT_DOUBLE_EQ(cl.loopStart, c.loopStart);
+    EXPECT_DOUBLE_EQ(cl.loopEnd, c.loopEnd);
+  }
+}
+
 TEST(CommandLine, RejectsMalformedInput) {
   const std::vector<std::vector<const char*>> cases = {
       {"--mode"},          {"--mode", "320"},      {"--mode", "0x180"},   {"--mode", "320x180x2"},
       {"--fps", "0"},      {"--fps", "ten"},       {"--from", "-1"},      {"--capture"},
       {"--bogus"},         {"--capture", "d", "--from", "5", "--to", "4"},
       {"--capture-video", "a.mp4"},
+      {"--loop", "5"},     {"--loop", "8", "4"},   {"--loop", "4", "4"},  {"--loop", "1", "2", "--capture", "d"},
   };
   for (const auto& args : cases) {
     CommandLine cl;

@@ -235,5 +235,42 @@ TEST(DemoEngine, DuplicateFactoryKeepsTheFirst) {
   EXPECT_EQ(calls, 1);
 }
 
+TEST_F(Timeline, ALoopSeeksBackToItsStartWhenTheClockReachesItsEnd) {
+  RecordingEffect* a = Add("A", 0, 3000);
+  RecordingEffect* b = Add("B", 3000, 10000);
+  _engine.SetLoop(2000 * MS, 4000 * MS);
+  Begin();
+  TickAt(3990);
+  EXPECT_TRUE(b->_running);
+  EXPECT_EQ(_engine.Pos(), 3990 * MS);
+  TakeLog();
+
+  TickAt(4000);  // the end: this frame already runs from the start
+  EXPECT_EQ(_engine.Pos(), 2000 * MS);
+  EXPECT_TRUE(a->_running);
+  EXPECT_FALSE(b->_running);
+  EXPECT_EQ(TakeLog(), (Log{"A: update 2000 local 2000 delta 0", "A: render"}));
+
+  TickAt(5500);  // and plays on from there
+  EXPECT_EQ(_engine.Pos(), 3500 * MS);
+  EXPECT_TRUE(b->_running);
+
+  _engine.SetLoop(0, 0);  // off
+  TickAt(7000);
+  EXPECT_EQ(_engine.Pos(), 5000 * MS);
+}
+
+TEST_F(Timeline, ALoopEndingPastTheTimelineGoesBackWhenTheLastEffectHasEnded) {
+  RecordingEffect* a = Add("A", 1000, 3000);
+  _engine.SetLoop(1500 * MS, 60000 * MS);
+  Begin();
+  TickAt(2000);
+  TickAt(3000);  // A retires: the demo would be over
+  EXPECT_FALSE(_engine.IsFinished());
+  EXPECT_EQ(_engine.Pos(), 1500 * MS);
+  TickAt(3100);
+  EXPECT_TRUE(a->_running);
+}
+
 }  // namespace
 }  // namespace kelv

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "shaderc/hlsl_compiler.hpp"
+#include "shader_compiler/hlsl_compiler.hpp"
 
 namespace kelv::shaderc {
 namespace {

@@ -1,4 +1,4 @@
-#include "shaderc/hlsl_compiler.hpp"
+#include "shader_compiler/hlsl_compiler.hpp"
 
 #include <glslang/Public/ResourceLimits.h>
 #include <glslang/Public/ShaderLang.h>

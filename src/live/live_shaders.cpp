@@ -1,0 +1,139 @@
+#include "live/live_shaders.hpp"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+
+#include "app/log.hpp"
+#include "shader_compiler/hlsl_compiler.hpp"
+
+namespace kelv {
+
+namespace {
+
+constexpr const char* STEM_FOLDER = "shaders/out/";
+
+platform::ShaderStage StageOf(ObjectHandle::Type type) {
+  switch (type) {
+    case ObjectHandle::PixelShader: return platform::ShaderStage::Pixel;
+    case ObjectHandle::GeometryShader: return platform::ShaderStage::Geometry;
+    case ObjectHandle::ComputeShader: return platform::ShaderStage::Compute;
+    default: return platform::ShaderStage::Vertex;
+  }
+}
+
+}  // namespace
+
+LiveShaders::LiveShaders(std::string shaderFolder)
+    : _folder(std::filesystem::absolute(shaderFolder).lexically_normal().string()) {
+  while (_folder.size() > 1 && _folder.back() == '/') _folder.pop_back();
+}
+
+std::string LiveShaders::SourceOf(const std::string& stem) const {
+  if (stem.rfind(STEM_FOLDER, 0) != 0) return {};
+  return _folder + "/" + stem.substr(std::char_traits<char>::length(STEM_FOLDER)) + ".hlsl";
+}
+
+std::string LiveShaders::ShortName(const std::string& path) const {
+  const std::string prefix = _folder + "/";
+  return path.rfind(prefix, 0) == 0 ? path.substr(prefix.size()) : path;
+}
+
+LiveShaders::Compiled LiveShaders::Compile(const std::string& source, const std::string& entry,
+                                           ObjectHandle::Type type) const {
+  Compiled compiled;
+  compiled.files = {source};
+  std::ifstream file(source, std::ios::binary);
+  if (!file) {
+    compiled.message = ShortName(source) + ": cannot be read";
+    return compiled;
+  }
+  shaderc::CompileInput input;
+  input.fileName = source;
+  input.source.assign(std::istreambuf_iterator<char>(file), {});
+  input.entry = entry;
+  input.stage = StageOf(type);
+  shaderc::CompileOutput output = shaderc::CompileHlsl(input);
+  compiled.files.insert(compiled.files.end(), output.includes.begin(), output.includes.end());
+  if (!output.ok) {
+    // glslang says "ERROR: /full/path/x.hlsl:12: 'y' : undeclared identifier"; the first error with
+    // the folder left out is what fits a title bar: "x.hlsl:12: error: 'y' : undeclared identifier".
+    std::string line;
+    std::getline(std::istringstream(output.message), line);
+    const std::string error = "ERROR: ";
+    const bool tagged = line.rfind(error, 0) == 0;
+    if (tagged) line = line.substr(error.size());
+    std::string text = line;
+    for (size_t at; (at = text.find(_folder + "/")) != std::string::npos;) text.erase(at, _folder.size() + 1);
+    if (tagged) {
+      // "file:line: text" -> "file:line: error: text"
+      const size_t first = text.find(':'), second = first == std::string::npos ? first : text.find(':', first + 1);
+      text = second == std::string::npos ? text : text.substr(0, second + 1) + " error:" + text.substr(second + 1);
+    }
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    compiled.message = text;
+    return compiled;
+  }
+  const std::vector<uint8_t> container = platform::WriteShaderContainer(output.container);
+  compiled.bytes.assign(container.begin(), container.end());
+  compiled.ok = true;
+  return compiled;
+}
+
+bool LiveShaders::Load(ObjectHandle handle, const std::string& stem, const std::string& entry,
+                       std::vector<char>& bytes) {
+  const std::string source = SourceOf(stem);
+  if (source.empty() || !std::filesystem::exists(source)) return false;
+  Compiled compiled = Compile(source, entry, handle.GetType());
+  // Remembered even when it fails, so that fixing the source brings the shader in.
+  _shaders.push_back({handle, source, entry, compiled.files});
+  if (!compiled.ok) {
+    LOG_WARN_NP << "live: " << compiled.message << " (the archive's " << ShortName(source) << " is used)";
+    return false;
+  }
+  bytes = std::move(compiled.bytes);
+  return true;
+}
+
+bool LiveShaders::Uses(const std::string& path) const {
+  for (const Shader& shader : _shaders) {
+    if (std::find(shader.files.begin(), shader.files.end(), path) != shader.files.end()) return true;
+  }
+  return false;
+}
+
+LiveShaders::Outcome LiveShaders::Reload(const std::vector<std::string>& changed) {
+  // One compile per source, entry and stage, however many handles share it.
+  std::map<std::tuple<std::string, std::string, ObjectHandle::Type>, Compiled> compiles;
+  std::map<std::string, std::string> failures;  // source -> the first refusal
+  std::set<std::string> replaced;               // sources with at least one new program
+  for (Shader& shader : _shaders) {
+    const bool touched = std::any_of(changed.begin(), changed.end(), [&](const std::string& path) {
+      return std::find(shader.files.begin(), shader.files.end(), path) != shader.files.end();
+    });
+    if (!touched) continue;
+    const auto key = std::make_tuple(shader.source, shader.entry, shader.handle.GetType());
+    auto found = compiles.find(key);
+    if (found == compiles.end()) found = compiles.emplace(key, Compile(shader.source, shader.entry, shader.handle.GetType())).first;
+    const Compiled& compiled = found->second;
+    shader.files = compiled.files;  // an edit may include other files now
+    std::string error = compiled.message;
+    if (compiled.ok && g_Graphics->ReplaceShader(shader.handle, compiled.bytes, error)) {
+      replaced.insert(shader.source);
+      continue;
+    }
+    if (compiled.ok) error = ShortName(shader.source) + ": " + shader.entry + ": " + error;
+    failures.emplace(shader.source, error);
+  }
+  Outcome outcome;
+  for (const auto& [source, error] : failures) outcome.refusals.push_back(error);
+  for (const std::string& source : replaced) {
+    if (!failures.count(source)) outcome.reloaded.push_back(ShortName(source));
+  }
+  return outcome;
+}
+
+}  // namespace kelv

@@ -1,0 +1,144 @@
+#include "live/live_tuning.hpp"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "app/log.hpp"
+#include "blackboard/blackboard.hpp"
+#include "live/blackboard_parts.hpp"
+#include "live/live_shaders.hpp"
+
+namespace kelv {
+
+namespace {
+
+std::string Normal(const std::string& path) {
+  return std::filesystem::absolute(path).lexically_normal().string();
+}
+
+std::string FileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+}  // namespace
+
+LiveTuning::Folders LiveTuning::DefaultFolders(const std::string& dataFolder) {
+  return {dataFolder.empty() ? ORVANE_DATA_DIR : dataFolder, ORVANE_STAGED_CURVES};
+}
+
+LiveTuning::LiveTuning() = default;
+
+LiveTuning::~LiveTuning() {
+  if (_shaders) Graphics::SetShaderSource(nullptr);
+}
+
+bool LiveTuning::Open(const Folders& folders, platform::FileWatch::Method method) {
+  _folders = {Normal(folders.data), folders.curvesFile.empty() ? std::string() : Normal(folders.curvesFile)};
+  // data/ itself too, for a scratch.dat of the demo maker's own.
+  std::vector<std::string> watched = {_folders.data, _folders.data + "/blackboard", _folders.data + "/shaders"};
+  const std::string curvesFolder = std::filesystem::path(CurvesFile()).parent_path().string();
+  if (!CurvesFile().empty() && curvesFolder != _folders.data && std::filesystem::is_directory(curvesFolder)) {
+    watched.push_back(curvesFolder);
+  }
+  if (!_watch.Open(watched, method)) {
+    LOG_WARN_NP << "live: cannot watch " << _folders.data << " (it needs blackboard/ and shaders/ folders)";
+    return false;
+  }
+  _shaders = std::make_unique<LiveShaders>(_folders.data + "/shaders");
+  Graphics::SetShaderSource(_shaders.get());
+  LOG_INFO_NP << "live: tuning from " << _folders.data << " ("
+              << (_watch.UsedMethod() == platform::FileWatch::Method::Notify ? "change notification" : "polling")
+              << ")";
+  ReloadBlackboard("loaded the blackboard from " + _folders.data + "/blackboard");
+  return true;
+}
+
+// The curves live in data/ when a demo maker keeps a copy there; otherwise the build's own, which
+// the beat tool rewrites when the soundtrack changes.
+std::string LiveTuning::CurvesFile() const {
+  const std::string own = _folders.data + "/scratch.dat";
+  return std::filesystem::exists(own) || _folders.curvesFile.empty() ? own : _folders.curvesFile;
+}
+
+void LiveTuning::Poll(int64_t now) {
+  _now = now;
+  for (std::string& path : _watch.TakeChanged()) {
+    if (_pending.empty()) _firstChange = now;
+    _pending.insert(std::move(path));
+    _lastChange = now;
+  }
+  // Files that never stay quiet (a tool saving over and over) are still taken every LONGEST_WAIT.
+  if (!_pending.empty() && (now - _lastChange >= SETTLE_TIME || now - _firstChange >= LONGEST_WAIT)) {
+    const std::vector<std::string> changed(_pending.begin(), _pending.end());
+    _pending.clear();
+    std::string parts;
+    bool blackboard = false;
+    for (const std::string& path : changed) {
+      const bool part = path.rfind(_folders.data + "/blackboard/", 0) == 0 && path.ends_with(".bb");
+      if (part) parts += (parts.empty() ? "" : ", ") + FileName(path);
+      blackboard = blackboard || part || path == CurvesFile();
+    }
+    if (blackboard) ReloadBlackboard("reloaded " + (parts.empty() ? FileName(CurvesFile()) : parts));
+    ReloadShaders(changed);
+  }
+  if (_messageUntil != 0 && now >= _messageUntil) {
+    _messageUntil = 0;
+    if (_titleSink) _titleSink("");
+  }
+}
+
+bool LiveTuning::ReloadBlackboard(const std::string& success) {
+  if (!g_Blackboard) return false;
+  BlackboardParts parts;
+  std::string error;
+  if (!parts.Read(_folders.data + "/blackboard", error)) {
+    Report(false, error);
+    return false;
+  }
+  std::vector<char> curves;
+  std::ifstream file(CurvesFile(), std::ios::binary);
+  if (file) curves.assign(std::istreambuf_iterator<char>(file), {});
+  Blackboard::ParseFailure failure;
+  if (!g_Blackboard->Reload(parts.text, file ? &curves : nullptr, &failure)) {
+    const bool inCurves = failure.offset == Blackboard::ParseFailure::IN_DATA_FILE;
+    Report(false, (inCurves ? FileName(CurvesFile()) : parts.Place(failure.offset)) + ": error: " + failure.reason);
+    return false;
+  }
+  Report(true, success);
+  return true;
+}
+
+void LiveTuning::ReloadShaders(const std::vector<std::string>& changed) {
+  if (!_shaders || !g_Graphics) return;
+  const LiveShaders::Outcome outcome = _shaders->Reload(changed);
+  for (const std::string& refusal : outcome.refusals) Report(false, refusal);
+  if (outcome.reloaded.empty()) return;
+  // One line however many shaders a save touched: the saved files, and how many sources were
+  // recompiled when that is more than were saved (an included file).
+  std::string saved;
+  size_t savedCount = 0;
+  for (const std::string& path : changed) {
+    if (!_shaders->Uses(path)) continue;
+    saved += (saved.empty() ? "" : ", ") + FileName(path);
+    ++savedCount;
+  }
+  std::string text = "reloaded " + saved;
+  if (outcome.reloaded.size() == 1 && saved != outcome.reloaded.front()) {
+    text += " (" + outcome.reloaded.front() + ")";
+  } else if (outcome.reloaded.size() > savedCount) {
+    text += " (" + std::to_string(outcome.reloaded.size()) + " shader files)";
+  }
+  Report(true, text);
+}
+
+void LiveTuning::Report(bool ok, const std::string& text) {
+  if (ok) {
+    LOG_INFO_NP << "live: " << text;
+  } else {
+    LOG_WARN_NP << "live: " << text;
+  }
+  _lastMessage = text;
+  _messageUntil = _now + MESSAGE_TIME;
+  if (_titleSink) _titleSink(text);
+}
+
+}  // namespace kelv

@@ -1,0 +1,61 @@
+#include "platform/file_watch.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace kelv::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+void Write(const fs::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+// Both ways of noticing must report the same saves. Every save below changes the size or the
+// inode, so the poll sees it even within one tick of the file system's clock.
+class FileWatchTest : public ::testing::TestWithParam<FileWatch::Method> {
+ protected:
+  void SetUp() override {
+    _dir = fs::temp_directory_path() / ("orvane_watch_" + std::to_string(int(GetParam())));
+    fs::remove_all(_dir);
+    fs::create_directories(_dir / "nested");
+    Write(_dir / "a.txt", "a");
+    Write(_dir / "b.txt", "b");
+  }
+  void TearDown() override { fs::remove_all(_dir); }
+  std::string P(const char* name) const { return (_dir / name).string(); }
+
+  fs::path _dir;
+};
+
+TEST_P(FileWatchTest, ReportsEachSavedFileOnceWhateverWayItWasSaved) {
+  FileWatch watch;
+  ASSERT_TRUE(watch.Open({_dir.string()}, GetParam()));
+  EXPECT_EQ(watch.UsedMethod(), GetParam());
+  EXPECT_TRUE(watch.TakeChanged().empty()) << "nothing was saved yet";
+
+  Write(_dir / "a.txt", "aa");  // in place, twice
+  Write(_dir / "a.txt", "aaa");
+  Write(_dir / "c.txt.tmp", "cc");  // a new file renamed over an old one
+  fs::rename(_dir / "c.txt.tmp", _dir / "b.txt");
+  fs::create_directory(_dir / "folder");  // folders are not files
+  Write(_dir / "nested/deep.txt", "not watched");
+  EXPECT_EQ(watch.TakeChanged(), (std::vector<std::string>{P("a.txt"), P("b.txt")}));
+  EXPECT_TRUE(watch.TakeChanged().empty()) << "each save is told once";
+}
+
+TEST_P(FileWatchTest, AFolderThatIsNotThereCannotBeWatched) {
+  FileWatch watch;
+  EXPECT_FALSE(watch.Open({(_dir / "missing").string()}, GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, FileWatchTest, ::testing::Values(FileWatch::Method::Notify, FileWatch::Method::Poll),
+                         [](const auto& info) { return info.param == FileWatch::Method::Notify ? "Notify" : "Poll"; });
+
+}  // namespace
+}  // namespace kelv::platform
