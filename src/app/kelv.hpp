@@ -8,6 +8,7 @@
 #include "app/command_line.hpp"
 #include "app/input.hpp"
 #include "app/log.hpp"
+#include "app/stats.hpp"
 #include "parser/settings.hpp"
 #include "platform/messages.hpp"
 
@@ -30,6 +31,11 @@ class App {
   // goes, the worker threads are joined, and the failure report is not printed a second time.
   void Shutdown();
 
+  // After a successful Init: the outputs the command line names are checked against what the demo
+  // reads (never written over), --from against the timeline, and the timing report is opened.
+  // False with the reason in error: a command-line mistake.
+  bool CheckOutputs(std::string& error);
+
   // Climbs from the working directory to the one holding `filename` and stays there.
   bool FindAppRoot(const char* filename, std::string& root);
   bool LoadSettings();
@@ -44,11 +50,18 @@ class App {
   InputState _input;
 
   CommandLine _commandLine;  // what the command line asked for beyond the original program
+  StatsWriter _stats;        // the timing report, open when --stats asked for one
 
  private:
   bool RunInteractive();
   bool RunCapture();
 };
+
+// Makes the command line's output paths absolute against the directory the user started in.
+void ResolveOutputPaths(CommandLine& commandLine, const std::string& startDir);
+// Makes the capture folder (and its parents) before start-up, so a folder that cannot be made or
+// written fails at once. False with the reason in error.
+bool PrepareCaptureDir(const std::string& dir, std::string& error);
 
 // The one App of the process; null before it is constructed (and in tests that need none).
 extern App* g_App;

@@ -4,8 +4,14 @@
 
 namespace kelv {
 
-StatsWriter::~StatsWriter() {
-  if (_file) std::fclose(_file);
+StatsWriter::~StatsWriter() { Close(); }
+
+bool StatsWriter::Close() {
+  if (!_file) return true;
+  const bool written = !std::ferror(_file);
+  const bool closed = std::fclose(_file) == 0;
+  _file = nullptr;
+  return written && closed;
 }
 
 bool StatsWriter::Open(const std::string& path) {

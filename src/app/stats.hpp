@@ -22,6 +22,9 @@ class StatsWriter {
   bool Open(const std::string& path);
   // After a Tick: the frame's effects and its whole CPU time (update, render, everything).
   void Write(int64_t frame, const DemoEngine& engine, int64_t demoTime, int64_t frameTime);
+  // Flushes and closes the report; false (the reason in errno) when any of it could not be
+  // written, for example on a full disk. True when no report was open.
+  bool Close();
 
  private:
   FILE* _file = nullptr;
