@@ -11,6 +11,7 @@
 #include "app/kelv.hpp"
 #include "parser/input_buffer.hpp"
 #include "platform/stop_signal.hpp"
+#include "support/random.hpp"
 
 int main(int argc, char** argv) {
   using namespace kelv;
@@ -42,6 +43,8 @@ int main(int argc, char** argv) {
   }
   // A capture is silent: the soundtrack still sets the pace of nothing, and no device is needed.
   if (commandLine.Capturing()) setenv("SDL_AUDIODRIVER", "dummy", 1);
+  // A capture is the same on every run, whatever the threads' timing.
+  if (commandLine.Capturing()) SetFixedDrawOrder(true);
   platform::CatchStopSignals();
 
   App* app = new App();

@@ -217,8 +217,7 @@ bool Blackboard::Load(const char* textFileName) {
   std::vector<char> data;
   const bool haveData = !text.empty() && !_dataFileName.empty() &&
                         RESOURCE_MANAGER.LoadFile(_dataFileName.c_str(), &data);
-  // Namespace blocks are parsed in buffers of their own, so an error can name the file but not the line.
-  parser::ReadingFile reading(textFileName, {});
+  parser::ReadingFile reading(textFileName, {text.data(), text.size()});
   return LoadFromMemory({text.data(), text.size()}, haveData ? &data : nullptr);
 }
 
@@ -246,7 +245,14 @@ void Blackboard::Clear() {
 }
 
 bool Blackboard::ParseText(std::string_view text, std::vector<std::string>& namespaces) {
+  // A namespace block is parsed in a buffer of its own; errors still name lines of the whole file.
+  parser::ReadingFile part(text);
   parser::InputBuffer in(text);
+  // The statement does not parse: one line that says where and what, then the load fails.
+  auto fail = [&](const char* what) {
+    LOG_WARN_NP << "orvane: " << part.Describe(in.Position()) << ": " << what;
+    return false;
+  };
   while (!in.AtEnd()) {
     in.SkipWhitespace();
     if (in.AtEnd()) break;
@@ -256,10 +262,10 @@ bool Blackboard::ParseText(std::string_view text, std::vector<std::string>& name
     if (keyword == "namespace") {
       std::string name = ReadName(in);
       in.SkipWhitespace();
-      if (in.AtEnd() || in.Peek() != '{') return false;
+      if (in.AtEnd() || in.Peek() != '{') return fail("expected '{' after the namespace name");
       const size_t open = in.Position();
       const size_t close = FindClosingBrace(text, open);
-      if (close == std::string_view::npos) return false;
+      if (close == std::string_view::npos) return fail("the namespace's '{' has no matching '}'");
       if (namespaces.size() >= MAX_NAMESPACE_DEPTH) {
         LOG_ERROR << "namespaces nested more than " << MAX_NAMESPACE_DEPTH << " deep";
         return false;
@@ -275,11 +281,11 @@ bool Blackboard::ParseText(std::string_view text, std::vector<std::string>& name
                isVec3 = keyword == "vec3", isVec4 = keyword == "vec4", isExpr = keyword == "expr";
     if (!(isInt || isFloat || isVec2 || isVec3 || isVec4 || isExpr)) {
       LOG_ERROR << "unknown keyword";
-      return false;
+      return fail(("unknown keyword \"" + keyword + "\"").c_str());
     }
     const std::string name = isInt || isFloat ? ReadName(in) : parser::ParseIdentifier(in, false);
     in.SkipWhitespace();
-    if (!in.Get('=')) return false;
+    if (!in.Get('=')) return fail(("expected '=' after " + name).c_str());
     in.SkipWhitespace();
     std::string fullName = FullName(namespaces, name);
     if (isInt) {
@@ -299,7 +305,7 @@ bool Blackboard::ParseText(std::string_view text, std::vector<std::string>& name
       _expressions[std::move(fullName)] = std::move(expression);
     }
     in.SkipWhitespace();
-    if (!in.Get(';')) return false;
+    if (!in.Get(';')) return fail(("expected ';' after the value of " + name).c_str());
   }
   return true;
 }
@@ -316,11 +322,18 @@ bool Blackboard::ReadDataFile(std::span<const char> data) {
   return true;
 }
 
+// Effects ask for their values every frame: a missing name is reported the first time only, not
+// thousands of times a second.
+bool Blackboard::FirstReportOf(std::string_view name) const {
+  std::lock_guard guard(_reportedLock);
+  return _reported.emplace(name).second;
+}
+
 template <typename T>
 T Blackboard::Get(std::string_view name, float t) const {
   const Track<T>* track = FindTrack<T>(name);
   if (!track) {
-    LOG_ERROR << "Unknown variable: " << name;
+    if (FirstReportOf(name)) LOG_ERROR << "Unknown variable: " << name;
     return T{};
   }
   return track->Evaluate(t);
@@ -335,7 +348,7 @@ vec4 Blackboard::GetVec4(std::string_view name) const { return Get<vec4>(name, 0
 float Blackboard::GetExpr(std::string_view name, float t) const {
   const Expression* expression = FindExpression(name);
   if (!expression) {
-    LOG_ERROR << "Unknown expression: " << name;
+    if (FirstReportOf(name)) LOG_ERROR << "Unknown expression: " << name;
     return 0;
   }
   EvalContext context;

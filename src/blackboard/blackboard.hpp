@@ -109,6 +109,9 @@ class Blackboard {
   std::string _textFileName;
   std::string _dataFileName;
 
+  bool FirstReportOf(std::string_view name) const;
+  mutable std::mutex _reportedLock;
+  mutable std::unordered_set<std::string> _reported;  // missing names already reported
   std::mutex _clientsLock;
   std::unordered_set<const void*> _clients;  // clients told since the last successful load
 };
