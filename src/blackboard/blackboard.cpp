@@ -324,16 +324,16 @@ bool Blackboard::ReadDataFile(std::span<const char> data) {
 
 // Effects ask for their values every frame: a missing name is reported the first time only, not
 // thousands of times a second.
-bool Blackboard::FirstReportOf(std::string_view name) const {
+bool Blackboard::FirstReportOf(std::string_view kind, std::string_view name) const {
   std::lock_guard guard(_reportedLock);
-  return _reported.emplace(name).second;
+  return _reported.emplace(std::string(kind) + std::string(name)).second;
 }
 
 template <typename T>
 T Blackboard::Get(std::string_view name, float t) const {
   const Track<T>* track = FindTrack<T>(name);
   if (!track) {
-    if (FirstReportOf(name)) LOG_ERROR << "Unknown variable: " << name;
+    if (FirstReportOf("Unknown variable: ", name)) LOG_ERROR << "Unknown variable: " << name;
     return T{};
   }
   return track->Evaluate(t);
@@ -348,7 +348,7 @@ vec4 Blackboard::GetVec4(std::string_view name) const { return Get<vec4>(name, 0
 float Blackboard::GetExpr(std::string_view name, float t) const {
   const Expression* expression = FindExpression(name);
   if (!expression) {
-    if (FirstReportOf(name)) LOG_ERROR << "Unknown expression: " << name;
+    if (FirstReportOf("Unknown expression: ", name)) LOG_ERROR << "Unknown expression: " << name;
     return 0;
   }
   EvalContext context;

@@ -109,7 +109,7 @@ class Blackboard {
   std::string _textFileName;
   std::string _dataFileName;
 
-  bool FirstReportOf(std::string_view name) const;
+  bool FirstReportOf(std::string_view kind, std::string_view name) const;
   mutable std::mutex _reportedLock;
   mutable std::unordered_set<std::string> _reported;  // missing names already reported
   std::mutex _clientsLock;

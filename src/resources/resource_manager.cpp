@@ -137,8 +137,12 @@ void RESOURCE_MANAGER_STATIC::ReadTables(FILE* f) {
     LOG_WARN_NP << "orvane: " << _filename << " cannot be read: " << std::strerror(errno);
   }
 
-  ARCHIVE_STEP(EntriesInsideData());
-  ARCHIVE_STEP(HashTablesInRange());
+  if (!ARCHIVE_STEP(EntriesInsideData())) {
+    LOG_WARN_NP << "orvane: " << _filename << " is damaged: an entry lies outside its data (a cut or overwritten file?)";
+  }
+  if (!ARCHIVE_STEP(HashTablesInRange())) {
+    LOG_WARN_NP << "orvane: " << _filename << " is damaged: its name tables point outside the archive";
+  }
 }
 
 // The data section is held in memory whole; a machine that cannot hold it gets a failed start-up
