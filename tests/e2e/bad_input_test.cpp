@@ -13,6 +13,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -92,6 +95,19 @@ const Case CASES[] = {
     {"soundtrack not sound", Damage::SoundtrackText, "", "no music here", CAPTURE, 1, "soundtrack"},
 };
 
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
+// Lines the run printed more than once: a message repeated every frame floods the log.
+std::vector<std::string> RepeatedLines(const std::string& output) {
+  std::map<std::string, int> seen;
+  std::vector<std::string> repeated;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("Unknown ") != std::string::npos && ++seen[line] == 2) repeated.push_back(line);
+  }
+  return repeated;
+}
+
 std::string ReadWhole(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -159,6 +175,7 @@ TEST_P(BadInput, EndsWithAClearMessageAndLosesNothing) {
   for (const char* report : {"runtime error", "AddressSanitizer", "terminate called", "Aborted"}) {
     EXPECT_EQ(run.output.find(report), std::string::npos) << c.name << "\n" << run.output;
   }
+  EXPECT_TRUE(RepeatedLines(run.output).empty()) << c.name << ": repeated " << RepeatedLines(run.output)[0];
   EXPECT_TRUE(ReadWhole(BUILD / "resources.dat") == archiveBefore) << c.name << " changed the archive";
   EXPECT_TRUE(ReadWhole(BUILD / "orvane.ogg") == soundtrackBefore) << c.name << " changed the soundtrack";
   fs::remove_all(dir);
