@@ -117,6 +117,7 @@ bool App::LoadSettings() {
 }
 
 bool App::Run() {
+  CatchStopSignals();
   bool played = _commandLine.Capturing() ? RunCapture() : RunInteractive();
   if (!_stats.Close()) {
     LOG_WARN_NP << "orvane: the timing report " << _commandLine.statsFile << " could not be written ("

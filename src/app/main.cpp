@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
   if (commandLine.Capturing()) setenv("SDL_AUDIODRIVER", "dummy", 1);
   // A capture is the same on every run, whatever the threads' timing.
   if (commandLine.Capturing()) SetFixedDrawOrder(true);
-  platform::CatchStopSignals();
+  platform::KeepSignalsFromSdl();
 
   App* app = new App();
   app->_commandLine = commandLine;

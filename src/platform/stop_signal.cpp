@@ -11,12 +11,20 @@ namespace {
 
 std::atomic<int> g_stopSignal{0};
 
-void OnStopSignal(int signal) { g_stopSignal.store(signal); }
+void OnStopSignal(int signal) {
+  if (g_stopSignal.load() != 0) {  // asked twice: stop now
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+    return;
+  }
+  g_stopSignal.store(signal);
+}
 
 }  // namespace
 
+void KeepSignalsFromSdl() { SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1"); }
+
 void CatchStopSignals() {
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   struct sigaction action {};
   action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);

@@ -5,7 +5,12 @@
 
 namespace kelv::platform {
 
-// Installs the handlers (and keeps SDL from installing its own). Call before SDL starts.
+// Keeps SDL from installing its own handlers. Call before SDL starts; until CatchStopSignals the
+// signals keep their default action (a start-up or the mode dialog ends at once).
+void KeepSignalsFromSdl();
+
+// From here on the first SIGINT or SIGTERM is a request to stop between frames; a second one ends
+// the process as the default action does (a stop that does not come).
 void CatchStopSignals();
 
 // The signal that asked to stop, or 0 while none has.

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +28,13 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path BUILD = ORVANE_BUILD_DIR;
+
+// The demo under test: the build's own, or another build of it (ORVANE_PROGRAM, e.g. one with the
+// sanitizers) run on this build's data.
+fs::path Program() {
+  const char* other = std::getenv("ORVANE_PROGRAM");
+  return other && *other ? fs::absolute(other) : BUILD / "orvane";
+}
 
 enum class Damage {
   None,            // the build directory as built; only the command line is wrong
@@ -169,7 +177,7 @@ TEST_P(BadInput, EndsWithAClearMessageAndLosesNothing) {
   }
   // timeout: a row that hangs fails instead of stopping the whole test run.
   const RunResult run = RunInBuildDir("cd '" + start.string() + "' && timeout -s KILL 240 '" +
-                                      (BUILD / "orvane").string() + "' " + arguments);
+                                      Program().string() + "' " + arguments);
   EXPECT_EQ(run.exitCode, c.exitCode) << c.name << "\n" << run.output;
   EXPECT_NE(run.output.find(c.word), std::string::npos) << c.name << ": no \"" << c.word << "\" in\n" << run.output;
   for (const char* report : {"runtime error", "AddressSanitizer", "terminate called", "Aborted"}) {
