@@ -24,7 +24,7 @@ TEST(Demo, PrintsTheInitFailureReportWhereNoAncestorHoldsTheArchive) {
 TEST(Demo, TerminatedCaptureStopsAndKeepsItsFrames) {
   const std::string dir = FreshDirectory("terminated");
   // SIGTERM once the fourth frame is on disk; the loop bound keeps a broken demo from hanging here.
-  const RunResult run = RunInBuildDir("./orvane --capture '" + dir + "' --size 64x36 & pid=$!; for i in $(seq 2400); do "
+  const RunResult run = RunInBuildDir("./orvane --capture '" + dir + "' --size 64x36 2>&1 & pid=$!; for i in $(seq 2400); do "
                                       "[ -e '" + dir + "/frame_00003.png' ] && break; sleep 0.1; done; kill -TERM $pid; "
                                       "wait $pid");
   EXPECT_EQ(run.exitCode, 128 + 15) << run.output;
