@@ -45,6 +45,8 @@ enum class Damage {
   CutArchive,      // resources.dat cut to `text` (a decimal byte count)
   SoundtrackText,  // the soundtrack file holds `text`
   NoSoundtrack,    // the soundtrack file is missing
+  NoDisplay,       // no X display in the environment
+  LongPath,        // started from a directory whose path is far longer than 260 characters
 };
 
 struct Case {
@@ -70,6 +72,8 @@ const Case CASES[] = {
     {"start past the end", Damage::None, "", "", "--capture OUT --from 200", 2, "nothing would be captured"},
     {"stats over the archive", Damage::None, "", "", "--stats resources.dat " CAPTURE, 2, "would be overwritten"},
     {"video over the soundtrack", Damage::None, "", "", "--capture-video orvane.ogg " CAPTURE, 2, "would be overwritten"},
+    {"window without a display", Damage::NoDisplay, "", "", "--mode 320x180", 1, "no display"},
+    {"working directory of 300 characters", Damage::LongPath, "", "", CAPTURE, 0, "frames written"},
     {"capture folder cannot be made", Damage::None, "", "", "--capture /proc/orvane/frames", 2, "cannot make the folder"},
     {"stats on a full disk", Damage::None, "", "", "--stats /dev/full " CAPTURE, 1, "could not be written"},
     // The archive itself.
@@ -129,7 +133,13 @@ void WriteWhole(const fs::path& path, const std::string& text) {
 // A directory the demo runs in, with the archive and soundtrack damaged as the case says. Returns
 // the directory to start the demo in.
 fs::path Prepare(const Case& c, const fs::path& dir) {
-  if (c.damage == Damage::None) return BUILD;
+  if (c.damage == Damage::None || c.damage == Damage::NoDisplay) return BUILD;
+  if (c.damage == Damage::LongPath) {
+    const fs::path deep = BUILD / "test-output" / ("deep-" + std::to_string(getpid())) / std::string(150, 'd') /
+                          std::string(150, 'e');
+    fs::create_directories(deep);
+    return deep;
+  }
   if (c.damage == Damage::NoArchive) return dir;
   if (c.damage == Damage::ArchiveIsFolder) {
     fs::create_directories(dir / "resources.dat");
@@ -176,7 +186,8 @@ TEST_P(BadInput, EndsWithAClearMessageAndLosesNothing) {
     arguments.replace(at, 3, (dir / "frames").string());
   }
   // timeout: a row that hangs fails instead of stopping the whole test run.
-  const RunResult run = RunInBuildDir("cd '" + start.string() + "' && timeout -s KILL 240 '" +
+  const std::string environment = c.damage == Damage::NoDisplay ? "env -u DISPLAY " : "";
+  const RunResult run = RunInBuildDir("cd '" + start.string() + "' && " + environment + "timeout -s KILL 240 '" +
                                       Program().string() + "' " + arguments);
   EXPECT_EQ(run.exitCode, c.exitCode) << c.name << "\n" << run.output;
   EXPECT_NE(run.output.find(c.word), std::string::npos) << c.name << ": no \"" << c.word << "\" in\n" << run.output;
@@ -187,6 +198,7 @@ TEST_P(BadInput, EndsWithAClearMessageAndLosesNothing) {
   EXPECT_TRUE(ReadWhole(BUILD / "resources.dat") == archiveBefore) << c.name << " changed the archive";
   EXPECT_TRUE(ReadWhole(BUILD / "orvane.ogg") == soundtrackBefore) << c.name << " changed the soundtrack";
   fs::remove_all(dir);
+  if (c.damage == Damage::LongPath) fs::remove_all(start.parent_path().parent_path());
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BadInput, ::testing::ValuesIn(CASES), CaseName);
