@@ -27,6 +27,7 @@
 #include "effects/terrain.hpp"
 #include "support/camera.hpp"
 #include "support/math.hpp"
+#include "support/random.hpp"
 #include "support/scheduler.hpp"
 
 namespace kelv {
@@ -191,8 +192,11 @@ BENCHMARK(BM_StreamChunksFreshGround)
     ->ArgName("mode")->Arg(SCHEDULER)->Arg(ONE_THREAD)->Arg(TASKS_ON_ONE_THREAD)
     ->Iterations(60)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The second argument 1 steps the flocks in the fixed order a capture uses (one after another, so
+// the random cursor they share draws the same on every run), whatever the scheduler.
 void BM_FlockStep(benchmark::State& state) {
   ThreadsScope threads(state.range(0));
+  SetFixedDrawOrder(state.range(1) != 0);
   Blackboard blackboard;
   blackboard.LoadFromMemory(DataFile("blackboard/20_landscape.bb"), nullptr);
   g_Blackboard = &blackboard;
@@ -216,7 +220,8 @@ void BM_FlockStep(benchmark::State& state) {
     landscape.StepFlocks(FIXED_STEP);
   }
   benchmark::DoNotOptimize(landscape._flocks[0]->_positions.data());
-  state.SetLabel(threads.Label());
+  state.SetLabel(threads.Label() + (state.range(1) ? ", fixed order" : ""));
+  SetFixedDrawOrder(false);
   state.counters["flocks"] = double(landscape.FlockCount());
   state.counters["boids"] = double(landscape.TotalBoids());
   state.counters["boids/s"] =
@@ -225,7 +230,8 @@ void BM_FlockStep(benchmark::State& state) {
   ScratchReset();
 }
 BENCHMARK(BM_FlockStep)
-    ->ArgName("mode")->Arg(SCHEDULER)->Arg(ONE_THREAD)->Arg(TASKS_ON_ONE_THREAD)
+    ->ArgNames({"mode", "fixed"})->Args({SCHEDULER, 0})->Args({SCHEDULER, 1})->Args({ONE_THREAD, 0})
+    ->Args({TASKS_ON_ONE_THREAD, 0})
     ->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace

@@ -27,9 +27,16 @@ targets() { ninja -C "$1" -t targets all | sed -n "s/^\($2\): phony$/\1/p"; }
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZE=address,undefined \
   -DORVANE_BUILD_DATA=OFF -DORVANE_BUILD_BENCH=OFF
-cmake --build build-asan -j "$jobs" --target $(targets build-asan 'unit_[a-z_]*')
+cmake --build build-asan -j "$jobs" --target $(targets build-asan 'unit_[a-z_]*') orvane
 run "unit tests, address and undefined-behaviour sanitizers" \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" -L unit
+# The sanitizer build of the demo on the main build's data, with the rows of the bad-input table
+# that reach the effects (the others end before any effect runs, so the main build covers them).
+export ORVANE_PROGRAM="$PWD/build-asan/orvane"
+run "bad input, address and undefined-behaviour sanitizers" \
+  xrun ctest --test-dir build --output-on-failure -j "$jobs" \
+  -R 'BadInput.*(absurd|curves|stats_on_a_full_disk|soundtrack_not_sound|picture_that)'
+unset ORVANE_PROGRAM
 
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_SANITIZE=thread \
   -DORVANE_BUILD_DATA=OFF -DORVANE_BUILD_BENCH=OFF

@@ -4,7 +4,6 @@
 
 #include <spawn.h>
 #include <stb/stb_image_write.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cmath>
@@ -20,6 +19,7 @@
 #include "graphics/graphics_context.hpp"
 #include "live/live_tuning.hpp"
 #include "platform/clock.hpp"
+#include "platform/stop_signal.hpp"
 
 extern char** environ;
 
@@ -40,13 +40,14 @@ int RunProgram(const std::vector<std::string>& args) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-bool MuxVideo(const CommandLine& cl, const std::string& soundtrack) {
+// Only this capture's frames go into the video: a folder used before may hold more of them.
+bool MuxVideo(const CommandLine& cl, int64_t frames, const std::string& soundtrack) {
   std::vector<std::string> args = {"ffmpeg", "-loglevel", "error", "-y", "-framerate", std::to_string(cl.captureFps),
-                                    "-i", cl.captureDir + "/frame_%05d.png"};
+                                    "-start_number", "0", "-i", cl.captureDir + "/frame_%05d.png"};
   if (!soundtrack.empty()) {
     args.insert(args.end(), {"-ss", std::to_string(cl.fromSeconds), "-i", soundtrack, "-c:a", "aac", "-shortest"});
   }
-  args.insert(args.end(), {"-c:v", "libx264", "-pix_fmt", "yuv420p", cl.captureVideo});
+  args.insert(args.end(), {"-frames:v", std::to_string(frames), "-c:v", "libx264", "-pix_fmt", "yuv420p", cl.captureVideo});
   const int status = RunProgram(args);
   if (status == -1) {
     std::fprintf(stderr, "orvane: ffmpeg is not installed; the frames are in %s\n", cl.captureDir.c_str());
@@ -64,7 +65,6 @@ bool MuxVideo(const CommandLine& cl, const std::string& soundtrack) {
 
 bool App::RunCapture() {
   const CommandLine& cl = _commandLine;
-  mkdir(cl.captureDir.c_str(), 0755);  // an existing directory is fine
 
   ManualCounter counter;
   g_DemoEngine->SetCounterSource(&counter);
@@ -76,14 +76,17 @@ bool App::RunCapture() {
   SwapChainRecord* swapChain = g_Graphics->DefaultSwapChain();
   const float clearColor[4] = {0, 0, 0, 0};
   std::vector<uint8_t> pixels;
-  StatsWriter stats;
-  if (!cl.statsFile.empty() && !stats.Open(cl.statsFile)) {
-    std::fprintf(stderr, "orvane: cannot write the timing report %s\n", cl.statsFile.c_str());
-  }
   int64_t frame = 0;
   for (;; ++frame) {
     counter.SetFrame(frame, cl.captureFps);
     if (g_DemoEngine->IsFinished() || g_DemoEngine->Pos() > end) break;
+    // A stop request ends the capture between frames: what was written stays, and the video is
+    // still made of it.
+    if (platform::StopSignal() != 0) {
+      std::fprintf(stderr, "orvane: stopped by signal %d after %lld frames\n", platform::StopSignal(),
+                   static_cast<long long>(frame));
+      break;
+    }
     ScratchReset();
     const int64_t start = platform::PerformanceCounter();
     context->SetSwapChain(g_Graphics->DefaultSwapChainHandle(), clearColor);
@@ -93,7 +96,7 @@ bool App::RunCapture() {
       std::fprintf(stderr, "orvane: cannot read the back buffer\n");
       return false;
     }
-    stats.Write(frame, *g_DemoEngine, g_DemoEngine->_demoTimer.previous, platform::PerformanceCounter() - start);
+    _stats.Write(frame, *g_DemoEngine, g_DemoEngine->_demoTimer.previous, platform::PerformanceCounter() - start);
     if (_live) _live->Poll(platform::PerformanceCounter());
     char name[32];
     std::snprintf(name, sizeof name, "/frame_%05lld.png", static_cast<long long>(frame));
@@ -106,7 +109,9 @@ bool App::RunCapture() {
   }
   g_DemoEngine->SetCounterSource(nullptr);
   std::printf("orvane: %lld frames written to %s\n", static_cast<long long>(frame), cl.captureDir.c_str());
-  if (!cl.captureVideo.empty()) return MuxVideo(cl, _appRoot + "/" + g_DemoEngine->_settings.soundtrack);
+  if (!cl.captureVideo.empty() && frame > 0) {
+    return MuxVideo(cl, frame, _appRoot + "/" + g_DemoEngine->_settings.soundtrack);
+  }
   return true;
 }
 

@@ -1,6 +1,7 @@
 #include "app/command_line.hpp"
 
 #include <charconv>
+#include <cmath>
 #include <string_view>
 
 namespace kelv {
@@ -13,10 +14,12 @@ bool ParseInt(std::string_view text, int& out) {
   return ec == std::errc() && ptr == end;
 }
 
+// Demo time in seconds: finite, not negative, and short of a day, so that it converts to counter
+// ticks without overflow (the timeline itself is minutes long).
 bool ParseSeconds(std::string_view text, double& out) {
   const char* end = text.data() + text.size();
   auto [ptr, ec] = std::from_chars(text.data(), end, out);
-  return ec == std::errc() && ptr == end && out >= 0.0;
+  return ec == std::errc() && ptr == end && std::isfinite(out) && out >= 0.0 && out <= MAX_SECONDS;
 }
 
 // "WxH" with both sides positive and sane for a display.
@@ -59,6 +62,8 @@ const char* CommandLineHelp() {
 
 bool ParseCommandLine(int argc, const char* const* argv, CommandLine& out, std::string& error) {
   bool sizeGiven = false;
+  bool modeGiven = false;
+  std::string captureOnly;  // the first option that means something only to a capture
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -79,20 +84,20 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
     } else if (arg == "--mode" || arg == "--size") {
       if (!hasValue || !ParseSize(value(), out.width, out.height)) return fail("expected WxH after");
       out.skipDialog = true;
-      sizeGiven = true;
+      (arg == "--mode" ? modeGiven : sizeGiven) = true;
     } else if (arg == "--capture") {
-      if (!hasValue) return fail("expected a directory after");
+      if (!hasValue || argv[i + 1][0] == '\0') return fail("expected a directory after");
       out.captureDir = value();
     } else if (arg == "--capture-video") {
-      if (!hasValue) return fail("expected a file name after");
+      if (!hasValue || argv[i + 1][0] == '\0') return fail("expected a file name after");
       out.captureVideo = value();
     } else if (arg == "--fps") {
       if (!hasValue || !ParseInt(value(), out.captureFps) || out.captureFps < 1 || out.captureFps > 1000)
         return fail("expected frames per second (1..1000) after");
     } else if (arg == "--from") {
-      if (!hasValue || !ParseSeconds(value(), out.fromSeconds)) return fail("expected seconds after");
+      if (!hasValue || !ParseSeconds(value(), out.fromSeconds)) return fail("expected seconds (0..86400) after");
     } else if (arg == "--to") {
-      if (!hasValue || !ParseSeconds(value(), out.toSeconds)) return fail("expected seconds after");
+      if (!hasValue || !ParseSeconds(value(), out.toSeconds)) return fail("expected seconds (0..86400) after");
     } else if (arg == "--check-finite") {
       out.checkFinite = true;
     } else if (arg == "--live") {
@@ -103,12 +108,24 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
         return fail("expected start and end seconds after");
       if (out.loopEnd <= out.loopStart) return fail("expected the loop's end after its start in");
     } else if (arg == "--stats") {
-      if (!hasValue) return fail("expected a file name after");
+      if (!hasValue || argv[i + 1][0] == '\0') return fail("expected a file name after");
       out.statsFile = value();
     } else {
       return fail("unknown option");
     }
+    if ((arg == "--fps" || arg == "--size" || arg == "--from" || arg == "--to") && captureOnly.empty()) {
+      captureOnly = arg;
+    }
   }
+  if (!captureOnly.empty() && out.captureDir.empty()) {
+    error = captureOnly + " only applies to a capture; add --capture DIR";
+    return false;
+  }
+  if (modeGiven && sizeGiven) {
+    error = "--mode chooses a display and --size a capture's size; give one of them";
+    return false;
+  }
+
   if (!out.captureVideo.empty() && out.captureDir.empty()) {
     error = "--capture-video needs --capture DIR for its frames";
     return false;

@@ -6,6 +6,9 @@
 
 namespace kelv {
 
+// The longest demo time the command line takes, in seconds.
+constexpr double MAX_SECONDS = 86400.0;
+
 struct CommandLine {
   bool help = false;
   bool version = false;

@@ -1,5 +1,6 @@
 #include "app/kelv.hpp"
 
+#include <cerrno>
 #include <cstring>
 
 #include "app/init_sequence.hpp"
@@ -18,6 +19,7 @@
 #include "platform/file_system.hpp"
 #include "platform/keyboard.hpp"
 #include "platform/message_box.hpp"
+#include "platform/stop_signal.hpp"
 #include "platform/window.hpp"
 #include "resources/resource_manager.hpp"
 #include "support/math.hpp"
@@ -85,18 +87,31 @@ bool App::Init(void* hinstance) {
 }
 
 bool App::FindAppRoot(const char* filename, std::string& root) {
-  char buffer[MAX_PATH];
-  if (!GetCurrentDirectory(MAX_PATH, buffer)) return false;
-  const std::string start = buffer;
+  // The working directory may be longer than any fixed buffer: ask for its length first.
+  auto currentDirectory = []() -> std::string {
+    const uint32_t needed = GetCurrentDirectory(0, nullptr);
+    if (needed == 0) return {};
+    std::string buffer(needed, '\0');
+    const uint32_t length = GetCurrentDirectory(needed, buffer.data());
+    return length > 0 && length < needed ? buffer.substr(0, length) : std::string();
+  };
+  const std::string start = currentDirectory();
+  if (start.empty()) return false;
   std::string previous;
   for (;;) {
-    if (!GetCurrentDirectory(MAX_PATH, buffer)) return false;
-    const std::string candidate = buffer;
-    if (candidate == previous) return false;  // ".." went nowhere: the file-system root
+    const std::string candidate = currentDirectory();
+    if (candidate.empty()) return false;
+    if (candidate == previous) {  // ".." went nowhere: the file-system root
+      LOG_WARN_NP << "orvane: no " << filename << " found in " << start << " or any directory above it";
+      return false;
+    }
     previous = candidate;
     if (FileExists(filename) && IsRegularFile(filename)) {
       root = candidate;
       return true;
+    }
+    if (FileExists(filename)) {
+      LOG_WARN_NP << "orvane: " << candidate << "/" << filename << " is not a regular file; looking further up";
     }
     if (!SetCurrentDirectory("..")) {
       root = start;
@@ -119,7 +134,13 @@ bool App::LoadSettings() {
 }
 
 bool App::Run() {
-  const bool played = _commandLine.Capturing() ? RunCapture() : RunInteractive();
+  CatchStopSignals();
+  bool played = _commandLine.Capturing() ? RunCapture() : RunInteractive();
+  if (!_stats.Close()) {
+    LOG_WARN_NP << "orvane: the timing report " << _commandLine.statsFile << " could not be written ("
+                << std::strerror(errno) << ")";
+    played = false;
+  }
   if (const FiniteCheck* check = g_Graphics->GetFiniteCheck(); check && check->FailedPasses() > 0) {
     LOG_WARN << check->FailedPasses() << " passes wrote non-finite values; the first is reported above";
     return false;
@@ -129,15 +150,11 @@ bool App::Run() {
 
 bool App::RunInteractive() {
   g_DemoEngine->Start();
-  StatsWriter stats;
-  if (!_commandLine.statsFile.empty() && !stats.Open(_commandLine.statsFile)) {
-    LOG_WARN << "cannot write the timing report " << _commandLine.statsFile;
-  }
   Message msg{};
   const float clearColor[4] = {0, 0, 0, 0};
   int64_t frame = 0;
   while (msg.message != WM_QUIT) {
-    if (g_DemoEngine->IsFinished()) break;
+    if (g_DemoEngine->IsFinished() || StopSignal() != 0) break;
     ScratchReset();
     if (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
       TranslateMessage(&msg);
@@ -148,7 +165,7 @@ bool App::RunInteractive() {
     const int64_t start = PerformanceCounter();
     g_Graphics->GetGraphicsContext()->SetSwapChain(g_Graphics->DefaultSwapChainHandle(), clearColor);
     g_DemoEngine->Tick();
-    stats.Write(frame++, *g_DemoEngine, g_DemoEngine->_demoTimer.previous, PerformanceCounter() - start);
+    _stats.Write(frame++, *g_DemoEngine, g_DemoEngine->_demoTimer.previous, PerformanceCounter() - start);
     g_Graphics->Present();
     if (_live) _live->Poll(PerformanceCounter());  // between two frames: nothing draws or runs tasks
   }

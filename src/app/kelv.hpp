@@ -9,6 +9,7 @@
 #include "app/command_line.hpp"
 #include "app/input.hpp"
 #include "app/log.hpp"
+#include "app/stats.hpp"
 #include "parser/settings.hpp"
 #include "platform/messages.hpp"
 
@@ -33,6 +34,11 @@ class App {
   // goes, the worker threads are joined, and the failure report is not printed a second time.
   void Shutdown();
 
+  // After a successful Init: the outputs the command line names are checked against what the demo
+  // reads (never written over), --from against the timeline, and the timing report is opened.
+  // False with the reason in error: a command-line mistake.
+  bool CheckOutputs(std::string& error);
+
   // Climbs from the working directory to the one holding `filename` and stays there.
   bool FindAppRoot(const char* filename, std::string& root);
   bool LoadSettings();
@@ -48,6 +54,7 @@ class App {
 
   CommandLine _commandLine;  // what the command line asked for beyond the original program
   std::unique_ptr<LiveTuning> _live;  // with --live only: nothing is watched without it
+  StatsWriter _stats;        // the timing report, open when --stats asked for one
 
  private:
   bool RunInteractive();
@@ -55,6 +62,12 @@ class App {
   bool StartLiveTuning();
   void ShowInTitle(const std::string& message);
 };
+
+// Makes the command line's output paths absolute against the directory the user started in.
+void ResolveOutputPaths(CommandLine& commandLine, const std::string& startDir);
+// Makes the capture folder (and its parents) before start-up, so a folder that cannot be made or
+// written fails at once. False with the reason in error.
+bool PrepareCaptureDir(const std::string& dir, std::string& error);
 
 // The one App of the process; null before it is constructed (and in tests that need none).
 extern App* g_App;

@@ -1,11 +1,17 @@
 // orvane: plays the demo. Without arguments it asks for its display mode and plays the timeline
 // once; the command line can skip the dialog or render the timeline offline.
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "app/kelv.hpp"
 #include "parser/input_buffer.hpp"
+#include "platform/stop_signal.hpp"
+#include "support/random.hpp"
 
 int main(int argc, char** argv) {
   using namespace kelv;
@@ -23,8 +29,23 @@ int main(int argc, char** argv) {
     std::printf("orvane %s\n", ORVANE_VERSION);
     return 0;
   }
+  // Start-up moves into the archive's directory; what the user named is where the user started.
+  char* startDir = getcwd(nullptr, 0);
+  if (!startDir) {
+    std::fprintf(stderr, "orvane: cannot read the working directory: %s\n", std::strerror(errno));
+    return 1;
+  }
+  ResolveOutputPaths(commandLine, startDir);
+  std::free(startDir);
+  if (commandLine.Capturing() && !PrepareCaptureDir(commandLine.captureDir, error)) {
+    std::fprintf(stderr, "orvane: %s\n", error.c_str());
+    return 2;
+  }
   // A capture is silent: the soundtrack still sets the pace of nothing, and no device is needed.
   if (commandLine.Capturing()) setenv("SDL_AUDIODRIVER", "dummy", 1);
+  // A capture is the same on every run, whatever the threads' timing.
+  if (commandLine.Capturing()) SetFixedDrawOrder(true);
+  platform::KeepSignalsFromSdl();
 
   App* app = new App();
   app->_commandLine = commandLine;
@@ -34,6 +55,12 @@ int main(int argc, char** argv) {
       app->Shutdown();
       delete app;
       return 1;
+    }
+    if (!app->CheckOutputs(error)) {
+      std::fprintf(stderr, "orvane: %s\n", error.c_str());
+      app->Shutdown();
+      delete app;
+      return 2;
     }
     const bool played = app->Run();
     ok = app->Close() && played;
@@ -47,5 +74,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   delete app;
+  // Stopped by SIGINT or SIGTERM: the run ended cleanly, but early; say so as a shell expects.
+  if (const int signal = platform::StopSignal(); signal != 0) return 128 + signal;
   return ok ? 0 : 1;
 }

@@ -5,10 +5,18 @@
 
 namespace kelv {
 
-StatsWriter::~StatsWriter() {
+StatsWriter::~StatsWriter() { Close(); }
+
+bool StatsWriter::Close() {
   if (PassTimer* timer = g_Graphics ? g_Graphics->GetPassTimer() : nullptr) WritePasses(timer->Collect(true));
-  if (_file) std::fclose(_file);
-  if (_passes) std::fclose(_passes);
+  bool written = true;
+  for (FILE** file : {&_file, &_passes}) {
+    if (!*file) continue;
+    written = !std::ferror(*file) && written;
+    written = std::fclose(*file) == 0 && written;
+    *file = nullptr;
+  }
+  return written;
 }
 
 std::string StatsWriter::PassesPath(const std::string& path) {

@@ -26,6 +26,9 @@ class StatsWriter {
   // After a Tick: the frame's effects and its whole CPU time (update, render, everything), and the
   // passes the GPU has finished since.
   void Write(int64_t frame, const DemoEngine& engine, int64_t demoTime, int64_t frameTime);
+  // Flushes and closes the report; false (the reason in errno) when any of it could not be
+  // written, for example on a full disk. True when no report was open.
+  bool Close();
 
   // The file the passes go to, beside the report at path.
   static std::string PassesPath(const std::string& path);

@@ -217,8 +217,7 @@ bool Blackboard::Load(const char* textFileName) {
   std::vector<char> data;
   const bool haveData = !text.empty() && !_dataFileName.empty() &&
                         RESOURCE_MANAGER.LoadFile(_dataFileName.c_str(), &data);
-  // Namespace blocks are parsed in buffers of their own, so an error can name the file but not the line.
-  parser::ReadingFile reading(textFileName, {});
+  parser::ReadingFile reading(textFileName, {text.data(), text.size()});
   return LoadFromMemory({text.data(), text.size()}, haveData ? &data : nullptr);
 }
 
@@ -228,6 +227,12 @@ bool Blackboard::LoadFromMemory(std::string_view text, const std::vector<char>* 
   _failure = {};
   std::vector<std::string> namespaces;
   const bool parsed = ParseText(text, namespaces);
+  if (!parsed && _logParseErrors) {
+    // One line that says where and what; a value that does not parse throws and says so itself.
+    const parser::ReadingFile* file = parser::ReadingFile::Current();
+    LOG_WARN_NP << "orvane: " << (file ? file->Describe(_failure.offset) : std::string("the blackboard text")) << ": "
+                << _failure.reason;
+  }
   if (parsed) {
     if (dataFile) ReadDataFile(*dataFile);
     std::lock_guard guard(_clientsLock);
@@ -367,11 +372,18 @@ bool Blackboard::ReadDataFile(std::span<const char> data, std::string* problem) 
   return true;
 }
 
+// Effects ask for their values every frame: a missing name is reported the first time only, not
+// thousands of times a second.
+bool Blackboard::FirstReportOf(std::string_view kind, std::string_view name) const {
+  std::lock_guard guard(_reportedLock);
+  return _reported.emplace(std::string(kind) + std::string(name)).second;
+}
+
 template <typename T>
 T Blackboard::Get(std::string_view name, float t) const {
   const Track<T>* track = FindTrack<T>(name);
   if (!track) {
-    LOG_ERROR << "Unknown variable: " << name;
+    if (FirstReportOf("Unknown variable: ", name)) LOG_ERROR << "Unknown variable: " << name;
     return T{};
   }
   return track->Evaluate(t);
@@ -386,7 +398,7 @@ vec4 Blackboard::GetVec4(std::string_view name) const { return Get<vec4>(name, 0
 float Blackboard::GetExpr(std::string_view name, float t) const {
   const Expression* expression = FindExpression(name);
   if (!expression) {
-    LOG_ERROR << "Unknown expression: " << name;
+    if (FirstReportOf("Unknown expression: ", name)) LOG_ERROR << "Unknown expression: " << name;
     return 0;
   }
   EvalContext context;

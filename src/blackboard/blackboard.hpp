@@ -130,6 +130,9 @@ class Blackboard {
   ParseFailure _failure;  // the innermost failure of the last parse
   bool _logParseErrors = true;
 
+  bool FirstReportOf(std::string_view kind, std::string_view name) const;
+  mutable std::mutex _reportedLock;
+  mutable std::unordered_set<std::string> _reported;  // missing names already reported
   std::mutex _clientsLock;
   std::unordered_set<const void*> _clients;  // clients told since the last successful load
 };

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "app/init_sequence.hpp"
+#include "app/log.hpp"
 #include "blackboard/blackboard.hpp"
 #include "engine/demo_engine.hpp"
 #include "graphics/fullscreen_effect.hpp"
@@ -27,8 +29,15 @@ constexpr float MIN_PERIOD = 0.001f;  // seconds; stands in for a period of exac
 float BlackboardFloat(std::string_view name) { return g_Blackboard ? g_Blackboard->GetFloat(name, 0.0f) : 0.0f; }
 
 int32_t BlackboardCount() {
-  // A negative count means no particles.
-  return g_Blackboard ? std::max(g_Blackboard->GetInt("credits.numParticles"), 0) : 0;
+  // A negative count means no particles; more than the particle buffer holds are never drawn, so
+  // they are not made either.
+  const int32_t wanted = g_Blackboard ? g_Blackboard->GetInt("credits.numParticles") : 0;
+  const int32_t count = std::clamp(wanted, 0, MAX_PARTICLES);
+  static bool warned = false;
+  if (count != wanted && !std::exchange(warned, true)) {
+    LOG_WARN << "credits.numParticles is " << wanted << "; " << count << " particles are used";
+  }
+  return count;
 }
 
 }  // namespace
@@ -121,7 +130,7 @@ bool Credits::Render() {
   bool uploaded = false;
   if (vb) {
     if (void* vertices = _ctx->MapWriteDiscard(vb)) {
-      std::memcpy(vertices, _particleVerts.data(), size_t(drawCount) * sizeof(vec4));
+      if (drawCount > 0) std::memcpy(vertices, _particleVerts.data(), size_t(drawCount) * sizeof(vec4));
       _ctx->Unmap(vb);
       uploaded = true;
     }

@@ -72,7 +72,7 @@ struct RingCopy {
   int32_t count;
 };
 void CopyRing(RingCopy& copy) {
-  std::memcpy(copy.destination, copy.ring->positions.data(), size_t(copy.count) * sizeof(vec4));
+  if (copy.count > 0) std::memcpy(copy.destination, copy.ring->positions.data(), size_t(copy.count) * sizeof(vec4));
 }
 
 float BlackboardFloat(std::string_view name) { return g_Blackboard ? g_Blackboard->GetFloat(name, 0.0f) : 0.0f; }

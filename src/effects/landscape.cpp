@@ -302,6 +302,12 @@ void Landscape::SetupFlocks() {
 }
 
 void Landscape::StepFlocks(float dt) {
+  // The flocks share the spacing behaviour's random cursor: in parallel, which pairs each flock
+  // draws depends on the threads' timing.
+  if (FixedDrawOrder()) {
+    for (int32_t i = 0; i < _numFlocks; ++i) _flocks[i]->Update(dt);
+    return;
+  }
   RunAsTasks<FlockStep, StepFlock>(_numFlocks, [&](int32_t i) { return FlockStep{_flocks[i].get(), dt}; });
 }
 
@@ -395,7 +401,7 @@ void Landscape::RenderBoids(ObjectHandle colour0, ObjectHandle depth, const View
     for (int32_t i = 0; i < _numFlocks; ++i) {
       const Flock& flock = *_flocks[i];
       const int32_t n = std::min(flock._count, MAX_BOID_VERTICES - total);
-      std::memcpy(vertices + total, flock._positions.data(), size_t(n) * sizeof(vec3));
+      if (n > 0) std::memcpy(vertices + total, flock._positions.data(), size_t(n) * sizeof(vec3));
       total += n;
     }
     _ctx->Unmap(vb);

@@ -92,7 +92,8 @@ bool Plexus::Init() {
 
   _neighbourRows = BuildNeighbourRows(_settings.sphere);
   _rowCount = _neighbourRows ? PlexusPointCount(_settings.sphere) : 0;
-  if (PlexusPointCount(_settings.sphere) != _settings.sphere.layers * _settings.sphere.slices * _settings.sphere.stacks)
+  const SphereSettings& sphere = _settings.sphere;
+  if (PlexusPointCount(sphere) != int64_t(sphere.layers) * sphere.slices * sphere.stacks)
     LOG_WARN << "plexus: the sphere holds at most " << MAX_PLEXUS_POINTS << " points; only "
              << PlexusPointCount(_settings.sphere) << " are used";
 

@@ -121,7 +121,7 @@ bool TubeSystem::PermanentRingFits(const Tube& tube) const {
 void TubeSystem::GrowTubes(float t) {
   for (Tube& tube : _tubes) {
     const float g = t * tube.speed;
-    if (g < 0.0f) break;
+    if (!(g >= 0.0f)) break;  // also a speed that is not a number: such a tube never grows
     tube.active = true;
     // The ring index of g, kept within int range for absurd times.
     const int32_t d = int32_t(std::trunc(std::min(g * 20.0f, 1.0e9f)));

@@ -22,6 +22,14 @@ bool SameInputs(const std::vector<platform::ShaderInput>& a, const std::vector<p
   });
 }
 
+// Gives the objects made for a table entry that could not be completed back to the device, views
+// first, so a failed creation leaves nothing behind.
+template <typename... Objects>
+ObjectHandle Abandon(Device* device, Objects*... objects) {
+  (device->Release(objects), ...);
+  return {};
+}
+
 // Appends an object to its table; the empty handle when the table is full.
 template <typename T, uint32_t N, typename V>
 ObjectHandle Append(ObjectTable<T, N>& table, ObjectHandle::Type type, V&& value, uint32_t data = 0) {
@@ -182,8 +190,12 @@ ObjectHandle Graphics::CreateTexture(uint32_t width, uint32_t height, Format for
   record->viewDesc.ViewDimension = D3D11_SRV_DIMENSION_TEXTURE2D;
   record->viewDesc.Texture2D.MostDetailedMip = 0;
   record->viewDesc.Texture2D.MipLevels = uint32_t(-1);
-  if (!_device->CreateShaderResourceView(record->texture, &record->viewDesc, &record->view)) return {};
-  return Append(_textures, ObjectHandle::Texture, std::move(record));
+  if (!_device->CreateShaderResourceView(record->texture, &record->viewDesc, &record->view))
+    return Abandon(_device, record->texture);
+  Texture2D* texture = record->texture;
+  ShaderResourceView* view = record->view;
+  const ObjectHandle handle = Append(_textures, ObjectHandle::Texture, std::move(record));
+  return handle ? handle : Abandon(_device, view, texture);
 }
 
 ObjectHandle Graphics::CreateTextureFromMemory(const void* data, size_t size, ImageInfo* info) {
@@ -195,8 +207,12 @@ ObjectHandle Graphics::CreateTextureFromMemory(const void* data, size_t size, Im
   viewDesc.ViewDimension = D3D11_SRV_DIMENSION_TEXTURE2D;
   viewDesc.Texture2D.MostDetailedMip = 0;
   viewDesc.Texture2D.MipLevels = uint32_t(-1);
-  if (!_device->CreateShaderResourceView(record->resource, &viewDesc, &record->view)) return {};
-  return Append(_resourceTextures, ObjectHandle::ResourceTexture, std::move(record));
+  if (!_device->CreateShaderResourceView(record->resource, &viewDesc, &record->view))
+    return Abandon(_device, record->resource);
+  Texture2D* resource = record->resource;
+  ShaderResourceView* view = record->view;
+  const ObjectHandle handle = Append(_resourceTextures, ObjectHandle::ResourceTexture, std::move(record));
+  return handle ? handle : Abandon(_device, view, resource);
 }
 
 ObjectHandle Graphics::CreateRenderTarget(uint32_t width, uint32_t height, Format format, uint32_t flags) {
@@ -226,22 +242,26 @@ ObjectHandle Graphics::CreateRenderTarget(uint32_t width, uint32_t height, Forma
   rt->viewDesc.Format = format;
   rt->viewDesc.ViewDimension = D3D11_RTV_DIMENSION_TEXTURE2D;
   rt->viewDesc.Texture2D.MipSlice = 0;
-  if (!_device->CreateRenderTargetView(rt->texture, &rt->viewDesc, &rt->view)) return {};
+  if (!_device->CreateRenderTargetView(rt->texture, &rt->viewDesc, &rt->view)) return Abandon(_device, rt->texture);
   if (flags & RT_SHADER_RESOURCE) {
     rt->srvDesc.Format = format;
     rt->srvDesc.ViewDimension = D3D11_SRV_DIMENSION_TEXTURE2D;
     rt->srvDesc.Texture2D.MostDetailedMip = 0;
     rt->srvDesc.Texture2D.MipLevels = uint32_t(-1);
-    if (!_device->CreateShaderResourceView(rt->texture, &rt->srvDesc, &rt->srv)) return {};
+    if (!_device->CreateShaderResourceView(rt->texture, &rt->srvDesc, &rt->srv))
+      return Abandon(_device, rt->view, rt->texture);
   }
   if (flags & RT_UNORDERED_ACCESS) {
     rt->uavDesc.Format = format;
     rt->uavDesc.ViewDimension = D3D11_UAV_DIMENSION_TEXTURE2D;
     rt->uavDesc.Texture2D.MipSlice = 0;
-    if (!_device->CreateUnorderedAccessView(rt->texture, &rt->uavDesc, &rt->uav)) return {};
+    if (!_device->CreateUnorderedAccessView(rt->texture, &rt->uavDesc, &rt->uav))
+      return Abandon(_device, rt->srv, rt->view, rt->texture);
   }
+  const RenderTargetRecord made = *rt;
   const ObjectHandle handle = AddRenderTarget(std::move(rt));
-  if (handle) _renderTargetPool.push_back({desc, flags, int32_t(handle.Index()), true});
+  if (!handle) return Abandon(_device, made.uav, made.srv, made.view, made.texture);
+  _renderTargetPool.push_back({made.desc, flags, int32_t(handle.Index()), true});
   return handle;
 }
 
@@ -281,16 +301,19 @@ ObjectHandle Graphics::CreateDepthStencil(uint32_t width, uint32_t height, uint3
   ds->viewDesc.ViewDimension = D3D11_DSV_DIMENSION_TEXTURE2D;
   ds->viewDesc.Flags = 0;
   ds->viewDesc.Texture2D.MipSlice = 0;
-  if (!_device->CreateDepthStencilView(ds->texture, &ds->viewDesc, &ds->view)) return {};
+  if (!_device->CreateDepthStencilView(ds->texture, &ds->viewDesc, &ds->view)) return Abandon(_device, ds->texture);
   if (readable) {
     ds->srvDesc.Format = DXGI_FORMAT_R24_UNORM_X8_TYPELESS;
     ds->srvDesc.ViewDimension = D3D11_SRV_DIMENSION_TEXTURE2D;
     ds->srvDesc.Texture2D.MostDetailedMip = 0;
     ds->srvDesc.Texture2D.MipLevels = uint32_t(-1);
-    if (!_device->CreateShaderResourceView(ds->texture, &ds->srvDesc, &ds->srv)) return {};
+    if (!_device->CreateShaderResourceView(ds->texture, &ds->srvDesc, &ds->srv))
+      return Abandon(_device, ds->view, ds->texture);
   }
+  const DepthStencilRecord made = *ds;
   const ObjectHandle handle = AddDepthStencil(std::move(ds));
-  if (handle) _depthStencilPool.push_back({flags, int32_t(handle.Index()), true});
+  if (!handle) return Abandon(_device, made.srv, made.view, made.texture);
+  _depthStencilPool.push_back({flags, int32_t(handle.Index()), true});
   return handle;
 }
 
@@ -473,7 +496,9 @@ ObjectHandle RESOURCE_MANAGER_STATIC::LoadTexture(const char* name, bool, ImageI
   std::vector<char> buf;
   LoadFile(name, &buf);  // whatever decoded goes on; the image loader judges it
   if (!g_Graphics) return {};
-  return g_Graphics->CreateTextureFromMemory(buf.data(), buf.size(), info);
+  const ObjectHandle texture = g_Graphics->CreateTextureFromMemory(buf.data(), buf.size(), info);
+  if (!texture) LOG_WARN_NP << "orvane: texture " << name << " in " << _filename << " is not a readable picture";
+  return texture;
 }
 
 }  // namespace kelv

@@ -23,7 +23,12 @@ Viewport ViewportOf(const Texture2DDesc& desc) {
 
 void GraphicsContext::SetRenderTarget(ObjectHandle rt, ObjectHandle ds, const float* clearColor) {
   RenderTargetRecord* target = g_Graphics->GetRenderTarget(rt);
-  if (!target) return;  // a caller error: there is nothing to draw into
+  if (!target) {
+    // No target (the pool was full, or the handle is empty): the pass draws nowhere rather than
+    // into whatever target the pass before it left bound.
+    _context->OMSetRenderTargets(0, nullptr, nullptr);
+    return;
+  }
   DepthStencilRecord* depth = ds ? g_Graphics->GetDepthStencil(ds) : nullptr;
   DepthStencilView* depthView = depth ? depth->view : nullptr;
   if (clearColor) {

@@ -13,6 +13,19 @@ ReadingFile::ReadingFile(std::string name, std::string_view text)
   t_reading = this;
 }
 
+ReadingFile::ReadingFile(std::string_view part) : _outer(t_reading) {
+  if (_outer) {
+    _name = _outer->_name;
+    _text = _outer->_text;
+    const auto at = [](const char* p) { return reinterpret_cast<uintptr_t>(p); };
+    const bool inside = !_text.empty() && at(part.data()) >= at(_text.data()) &&
+                        at(part.data()) + part.size() <= at(_text.data()) + _text.size();
+    if (inside) _partStart = at(part.data()) - at(_text.data());
+    else _text = {};  // not a part of that text: name the file alone
+  }
+  t_reading = this;
+}
+
 ReadingFile::~ReadingFile() {
   t_reading = _outer;
 }
@@ -22,6 +35,7 @@ const ReadingFile* ReadingFile::Current() {
 }
 
 std::string ReadingFile::Describe(uint64_t position) const {
+  position += _partStart;
   if (_text.empty() || position > _text.size()) return _name;  // no text: the file alone
   uint64_t line = 1, column = 1;
   for (uint64_t i = 0; i < position; ++i) {

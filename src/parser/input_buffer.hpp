@@ -39,6 +39,9 @@ class ParseExpcetion : public std::exception {
 class ReadingFile {
  public:
   ReadingFile(std::string name, std::string_view text);
+  // A part of the text the current ReadingFile names, parsed in a buffer of its own (a block read
+  // on its own): positions in the part are described as lines of the whole file.
+  explicit ReadingFile(std::string_view part);
   ~ReadingFile();
   ReadingFile(const ReadingFile&) = delete;
   ReadingFile& operator=(const ReadingFile&) = delete;
@@ -51,6 +54,7 @@ class ReadingFile {
  private:
   std::string _name;
   std::string_view _text;
+  uint64_t _partStart = 0;  // where the buffer being read begins in _text
   const ReadingFile* _outer;
 };
 

@@ -24,6 +24,8 @@ constexpr sf_count_t DECODE_CHUNK_FRAMES = 16384;
 
 struct Stream {
   bool used = false;
+  // Playing until paused, also at the end of the samples: a seek back from the end then goes on
+  // playing, as the demo clock does.
   bool playing = false;
   float volume = 1.0f;
   std::vector<float> samples;  // interleaved stereo at the output rate
@@ -75,7 +77,6 @@ void FollowClock(Stream& s) {
   const int64_t elapsed = now - s.clockStartNs;
   const int64_t advanced = int64_t(double(elapsed) * g_output.rate / 1e9);
   s.cursor = std::min(s.frames, s.clockStartCursor + advanced);
-  if (s.cursor >= s.frames) s.playing = false;
 }
 
 void RestartClock(Stream& s) {
@@ -93,7 +94,6 @@ void Mix(void*, Uint8* bytes, int length) {
     const float* in = s.samples.data() + s.cursor * AUDIO_CHANNELS;
     for (int64_t i = 0; i < n * AUDIO_CHANNELS; ++i) out[i] += in[i] * s.volume;
     s.cursor += n;
-    if (s.cursor >= s.frames) s.playing = false;
   }
 }
 
@@ -101,8 +101,12 @@ void Mix(void*, Uint8* bytes, int length) {
 bool DecodeFile(const char* path, std::vector<float>* samples, int32_t* channels, int32_t* rate) {
   SF_INFO info = {};
   SNDFILE* file = sf_open(path, SFM_READ, &info);
-  if (file == nullptr) return false;
+  if (file == nullptr) {
+    DebugOutput((std::string("orvane: soundtrack ") + path + " cannot be opened: " + sf_strerror(nullptr) + "\n").c_str());
+    return false;
+  }
   if (info.channels <= 0 || info.samplerate <= 0) {
+    DebugOutput((std::string("orvane: soundtrack ") + path + " has no channels or no sample rate\n").c_str());
     sf_close(file);
     return false;
   }
@@ -120,6 +124,7 @@ bool DecodeFile(const char* path, std::vector<float>* samples, int32_t* channels
   sf_close(file);
   *channels = info.channels;
   *rate = info.samplerate;
+  if (total == 0) DebugOutput((std::string("orvane: soundtrack ") + path + " holds no sound\n").c_str());
   return total > 0;
 }
 
@@ -246,7 +251,7 @@ bool BASS_ChannelPlay(HSTREAM stream, bool restart) {
   if (s == nullptr) return false;
   FollowClock(*s);
   if (restart) s->cursor = 0;
-  s->playing = s->cursor < s->frames;
+  s->playing = true;
   RestartClock(*s);
   return true;
 }
@@ -265,7 +270,7 @@ bool BASS_ChannelIsPlaying(HSTREAM stream) {
   Stream* s = Find(stream);
   if (s == nullptr) return false;
   FollowClock(*s);
-  return s->playing;
+  return s->playing && s->cursor < s->frames;
 }
 
 bool BASS_ChannelSetAttribute(HSTREAM stream, DWORD attrib, float value) {
@@ -297,7 +302,6 @@ bool BASS_ChannelSetPosition(HSTREAM stream, QWORD pos, DWORD mode) {
   FollowClock(*s);
   s->cursor = int64_t(std::min<QWORD>(pos / AUDIO_FRAME_BYTES, QWORD(s->frames)));
   RestartClock(*s);
-  if (s->cursor >= s->frames) s->playing = false;
   return true;
 }
 

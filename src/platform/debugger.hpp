@@ -6,7 +6,7 @@ namespace kelv::platform {
 // Writes text as it stands to the debugger output (standard error here).
 void DebugOutput(const char* text);
 
-// True when a tracer (gdb, lldb, strace) is attached to this process.
+// True when a debugger (gdb, lldb) is attached to this process; a tracer such as strace is not one.
 bool IsDebuggerAttached();
 
 // Stops in the attached debugger; with none attached this would end the process, so check first.

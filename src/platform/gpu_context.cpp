@@ -537,6 +537,12 @@ void DeviceContext::ApplyViewports() {
 bool DeviceContext::PrepareDraw() {
   Shader* vs = _stages[VERTEX].shader;
   if (!vs || !KnownTopology(_topology)) return false;  // nothing Direct3D would draw
+  // Without a colour or depth target the draw has nowhere to go (OpenGL would report an
+  // incomplete framebuffer instead).
+  if (!_depthView && std::none_of(_renderTargets, _renderTargets + MAX_RENDER_TARGETS,
+                                  [](const RenderTargetView* view) { return view != nullptr; })) {
+    return false;
+  }
   Shader* gs = _stages[GEOMETRY].shader;
   Shader* ps = _stages[PIXEL].shader;
   ApplyPrograms(vs, gs, ps);

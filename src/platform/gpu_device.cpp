@@ -161,6 +161,16 @@ Device::~Device() {
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+void Device::Release(DeviceChild* object) {
+  if (!object) return;
+  for (auto it = _objects.begin(); it != _objects.end(); ++it) {
+    if (it->get() == object) {
+      _objects.erase(it);
+      return;
+    }
+  }
+}
+
 bool Device::IsSoftwareAdapter() const {
   for (const char* name : {"llvmpipe", "softpipe", "swrast", "SwiftShader"}) {
     if (_adapterDescription.find(name) != std::string::npos) return true;

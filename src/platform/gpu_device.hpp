@@ -160,6 +160,11 @@ class Device {
   HResult CreateDepthStencilState(const DepthStencilDesc* desc, DepthStencilState** out);
   HResult CreateSamplerState(const SamplerDesc* desc, SamplerState** out);
 
+  // Frees an object made by this device at once (null is ignored). For objects that were made but
+  // can no longer be used, e.g. the texture of a view that could not be made; views go before
+  // their texture.
+  void Release(DeviceChild* object);
+
   FeatureLevel GetFeatureLevel() const { return D3D_FEATURE_LEVEL_11_0; }
   void GetImmediateContext(DeviceContext** out) const { *out = _context.get(); }
 

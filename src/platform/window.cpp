@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,15 @@ bool StartVideo() {
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     DebugOutput((std::string("No display for the window: ") + SDL_GetError() + "\n").c_str());
+    return false;
+  }
+  // Without a display SDL falls back to drivers that draw nowhere; a window there would play the
+  // whole demo invisibly, with no key to stop it.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+    DebugOutput("orvane: no display to show the window on (is DISPLAY set?); use --capture DIR to render "
+                "without one\n");
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
   started = true;

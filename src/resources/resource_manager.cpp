@@ -1,6 +1,11 @@
 #include "resources/resource_manager.hpp"
 
 #include <lz4.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <new>
 
 #include "app/init_sequence.hpp"
 #include "app/log.hpp"
@@ -21,6 +26,9 @@ struct ArchiveHeader {
 };
 
 constexpr int64_t LZ4_MAX_EXPANSION = 255;
+// Offsets and sizes are 32-bit, so no sound archive is longer; a longer file is not read into
+// memory at all.
+constexpr int64_t MAX_ARCHIVE_BYTES = INT32_MAX;
 constexpr int64_t TABLE_BYTES_PER_FILE = 2 * sizeof(int32_t) + sizeof(PackedFileInfo);
 
 // Length of the stream in bytes, or -1 when it cannot be measured. The position is kept.
@@ -65,6 +73,7 @@ bool RESOURCE_MANAGER_STATIC::Create(const char* filename) {
 
   EnterScope();
   FILE* f = fopen(filename, "rb");
+  if (!f) LOG_WARN_NP << "orvane: " << filename << " cannot be opened: " << std::strerror(errno);
   INIT_HARD(f);
   g_ResourceManager->ReadTables(f);
   fclose(f);
@@ -86,11 +95,24 @@ void RESOURCE_MANAGER_STATIC::ReadTables(FILE* f) {
   _finalHash.clear();
   _fileInfo.clear();
 
+  struct stat status {};
+  if (fstat(fileno(f), &status) == 0 && S_ISDIR(status.st_mode)) {
+    LOG_WARN_NP << "orvane: " << _filename << " is a directory, not an archive";
+  }
   const int64_t fileSize = FileLength(f);
+  if (!ARCHIVE_STEP(fileSize <= MAX_ARCHIVE_BYTES)) {
+    LOG_WARN_NP << "orvane: " << _filename << " is " << fileSize << " bytes, larger than any archive can be (2 GiB)";
+    return;
+  }
   ArchiveHeader header = {};
-  if (!ARCHIVE_STEP(fread(&header, sizeof(header), 1, f) == 1)) return;
+  if (!ARCHIVE_STEP(fread(&header, sizeof(header), 1, f) == 1)) {
+    LOG_WARN_NP << "orvane: " << _filename << " cannot be read: "
+                << (ferror(f) ? std::strerror(errno) : "too short for an archive header");
+    return;
+  }
   if (!ARCHIVE_STEP(CountFitsFile(header.numFiles, fileSize))) {
-    LOG_WARN << _filename << ": " << header.numFiles << " entries do not fit in " << fileSize << " bytes";
+    LOG_WARN_NP << "orvane: " << _filename << " is damaged: " << header.numFiles << " entries do not fit in "
+                << fileSize << " bytes";
     return;
   }
 
@@ -107,11 +129,31 @@ void RESOURCE_MANAGER_STATIC::ReadTables(FILE* f) {
 
   const long position = ftell(f);
   const size_t dataSize = position >= 0 && position <= fileSize ? static_cast<size_t>(fileSize - position) : 0;
-  _fileBuffer.resize(dataSize);
-  if (dataSize > 0) ARCHIVE_STEP(fread(&_fileBuffer[0], 1, dataSize, f) == dataSize);
+  if (!ARCHIVE_STEP(ReserveData(dataSize))) {
+    LOG_WARN_NP << "orvane: " << _filename << " does not fit in memory (" << dataSize << " bytes)";
+    return;
+  }
+  if (dataSize > 0 && !ARCHIVE_STEP(fread(&_fileBuffer[0], 1, dataSize, f) == dataSize)) {
+    LOG_WARN_NP << "orvane: " << _filename << " cannot be read: " << std::strerror(errno);
+  }
 
-  ARCHIVE_STEP(EntriesInsideData());
-  ARCHIVE_STEP(HashTablesInRange());
+  if (!ARCHIVE_STEP(EntriesInsideData())) {
+    LOG_WARN_NP << "orvane: " << _filename << " is damaged: an entry lies outside its data (a cut or overwritten file?)";
+  }
+  if (!ARCHIVE_STEP(HashTablesInRange())) {
+    LOG_WARN_NP << "orvane: " << _filename << " is damaged: its name tables point outside the archive";
+  }
+}
+
+// The data section is held in memory whole; a machine that cannot hold it gets a failed start-up
+// instead of an aborted process.
+bool RESOURCE_MANAGER_STATIC::ReserveData(size_t dataSize) {
+  try {
+    _fileBuffer.resize(dataSize);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
 }
 
 bool RESOURCE_MANAGER_STATIC::EntriesInsideData() const {

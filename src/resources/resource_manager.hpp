@@ -69,6 +69,7 @@ class RESOURCE_MANAGER_STATIC {
 
  private:
   void ReadTables(FILE* f);
+  bool ReserveData(size_t dataSize);
   bool EntriesInsideData() const;
   bool HashTablesInRange() const;
 

@@ -60,4 +60,12 @@ const RandomTables& Random() {
   return tables;
 }
 
+namespace {
+std::atomic<bool> g_fixedDrawOrder{false};
+}  // namespace
+
+void SetFixedDrawOrder(bool fixed) { g_fixedDrawOrder.store(fixed); }
+
+bool FixedDrawOrder() { return g_fixedDrawOrder.load(); }
+
 }  // namespace kelv

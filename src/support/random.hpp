@@ -45,6 +45,12 @@ T DrawRandom(const T (&table)[RANDOM_TABLE_SIZE + 1], int32_t& cursor) {
   return value;
 }
 
+// Whether work that shares a cursor between tasks must draw in a fixed order. Off, the tasks run at
+// once and the draws each gets depend on the threads' timing; on (a capture, which must come out
+// the same on every run), such work runs one task after another in a fixed order.
+void SetFixedDrawOrder(bool fixed);
+bool FixedDrawOrder();
+
 // The same for a cursor that tasks running at the same time share: every draw gets its own entry.
 template <typename T>
 T DrawRandom(const T (&table)[RANDOM_TABLE_SIZE + 1], std::atomic<int32_t>& cursor) {

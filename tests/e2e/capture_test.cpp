@@ -21,6 +21,19 @@ TEST(Demo, PrintsTheInitFailureReportWhereNoAncestorHoldsTheArchive) {
   std::filesystem::remove_all(dir);
 }
 
+TEST(Demo, TerminatedCaptureStopsAndKeepsItsFrames) {
+  const std::string dir = FreshDirectory("terminated");
+  // SIGTERM once the fourth frame is on disk; the loop bound keeps a broken demo from hanging here.
+  const RunResult run = RunInBuildDir("./orvane --capture '" + dir + "' --size 64x36 2>&1 & pid=$!; for i in $(seq 2400); do "
+                                      "[ -e '" + dir + "/frame_00003.png' ] && break; sleep 0.1; done; kill -TERM $pid; "
+                                      "wait $pid");
+  EXPECT_EQ(run.exitCode, 128 + 15) << run.output;
+  EXPECT_NE(run.output.find("stopped by signal 15"), std::string::npos) << run.output;
+  const size_t frames = ListFrames(dir).size();
+  EXPECT_GE(frames, 4u);
+  EXPECT_LT(frames, 160u * 30u) << "the whole demo was captured";
+}
+
 TEST(Demo, VersionAndHelp) {
   EXPECT_EQ(RunInBuildDir("./orvane --version").exitCode, 0);
   const RunResult help = RunInBuildDir("./orvane --help");

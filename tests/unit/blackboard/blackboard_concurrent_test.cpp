@@ -40,7 +40,7 @@ TEST(BlackboardConcurrent, GettersFromSeveralThreads) {
   }
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(wrong.load(), 0);
-  EXPECT_EQ(sink.entries.size(), size_t(THREADS * (ROUNDS / 500)));
+  EXPECT_EQ(sink.entries.size(), 1u) << "a missing name is reported once, whatever the thread";
 }
 
 TEST(BlackboardConcurrent, IsDirtyFromSeveralThreadsTellsEachClientOnce) {

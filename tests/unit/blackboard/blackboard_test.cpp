@@ -150,6 +150,11 @@ TEST(Blackboard, MissingNamesLogAndReadAsZero) {
   EXPECT_TRUE(sink.Has(Error, "Unknown variable: b"));
   EXPECT_TRUE(sink.Has(Error, "Unknown variable: a"));
   EXPECT_TRUE(sink.Has(Error, "Unknown expression: a"));
+  // Asked again every frame, a missing name is not reported again.
+  const size_t reported = sink.entries.size();
+  EXPECT_EQ(bb.GetFloat("b", 0), 0);
+  EXPECT_EQ(bb.GetExpr("a", 1), 0);
+  EXPECT_EQ(sink.entries.size(), reported);
 }
 
 TEST(Blackboard, ExpressionThatFailsToTokenizeKeepsItsFirstTokens) {

@@ -211,5 +211,22 @@ TEST_F(Soundtrack, WithoutADeviceStreamsKeepTimeOnTheClock) {
   EXPECT_FALSE(BASS_ChannelIsPlaying(s));
 }
 
+TEST_F(Soundtrack, ASeekBackAfterTheEndPlaysOn) {
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  ASSERT_TRUE(BASS_Init(-1, 44100, 0, 0, 0));
+  const HSTREAM s = BASS_StreamCreateFile(false, _wav.c_str(), 0, 0, 0);
+  ASSERT_NE(s, 0u);
+  BASS_ChannelSetPosition(s, BASS_ChannelSeconds2Bytes(s, 1.99), BASS_POS_BYTE);
+  BASS_ChannelPlay(s, false);
+  PlayUntil(s, FRAMES);
+  EXPECT_FALSE(BASS_ChannelIsPlaying(s)) << "nothing left to hear at the end";
+  BASS_ChannelSetPosition(s, BASS_ChannelSeconds2Bytes(s, 0.5), BASS_POS_BYTE);
+  EXPECT_TRUE(BASS_ChannelIsPlaying(s));
+  PlayUntil(s, RATE / 2 + 441);
+  BASS_ChannelPause(s);
+  BASS_ChannelSetPosition(s, BASS_ChannelSeconds2Bytes(s, 0.25), BASS_POS_BYTE);
+  EXPECT_FALSE(BASS_ChannelIsPlaying(s)) << "a seek does not resume a paused stream";
+}
+
 }  // namespace
 }  // namespace kelv

@@ -22,6 +22,19 @@ TEST(ReadingFile, ErrorsNameTheFileLineAndColumn) {
   EXPECT_EQ(WhereReadingFails("config/c.gb", "{ fov: 1.0"), "config/c.gb:1:11");
 }
 
+TEST(ReadingFile, APartReadInABufferOfItsOwnNamesLinesOfTheWholeFile) {
+  const std::string_view whole = "a\nnamespace x {\n  b\n  c\n}";
+  ReadingFile reading("config/scratch.bb", whole);
+  const std::string_view block = whole.substr(whole.find('{') + 1);
+  ReadingFile part(block);
+  EXPECT_EQ(part.Describe(block.find('c')), "config/scratch.bb:4:3");
+  {
+    ReadingFile stranger(std::string_view("elsewhere"));
+    EXPECT_EQ(stranger.Describe(2), "config/scratch.bb") << "not a part of the file: the file alone";
+  }
+  EXPECT_EQ(ReadingFile::Current(), &part);
+}
+
 TEST(ReadingFile, OutsideAnyFileTheErrorHasNoPlaceAndNestingRestores) {
   try {
     ReadSettingsText<CameraSettings>("{ fov: x; }");

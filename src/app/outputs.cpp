@@ -1,0 +1,97 @@
+// What the command line asks the demo to write, checked once the demo knows what it reads: output
+// paths name places where the user started (start-up moves into the archive's directory), and no
+// output may land on a file the demo reads.
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "app/kelv.hpp"
+#include "engine/demo_engine.hpp"
+#include "platform/clock.hpp"
+
+namespace kelv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// path made absolute against dir; empty stays empty.
+std::string AbsoluteFrom(const std::string& dir, const std::string& path) {
+  if (path.empty() || fs::path(path).is_absolute()) return path;
+  return (fs::path(dir) / path).lexically_normal().string();
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  return fs::equivalent(a, b, ec) && !ec;
+}
+
+}  // namespace
+
+void ResolveOutputPaths(CommandLine& commandLine, const std::string& startDir) {
+  commandLine.captureDir = AbsoluteFrom(startDir, commandLine.captureDir);
+  commandLine.captureVideo = AbsoluteFrom(startDir, commandLine.captureVideo);
+  commandLine.statsFile = AbsoluteFrom(startDir, commandLine.statsFile);
+}
+
+bool PrepareCaptureDir(const std::string& dir, std::string& error) {
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec || !fs::is_directory(dir)) {
+    error = "--capture " + dir + ": cannot make the folder (" + (ec ? ec.message() : "not a folder") + ")";
+    return false;
+  }
+  if (access(dir.c_str(), W_OK) != 0) {
+    error = "--capture " + dir + ": cannot write into the folder (" + std::strerror(errno) + ")";
+    return false;
+  }
+  return true;
+}
+
+bool App::CheckOutputs(std::string& error) {
+  const std::string soundtrack = AbsoluteFrom(_appRoot, g_DemoEngine->_settings.soundtrack);
+  const std::string read[] = {_appRoot + "/resources.dat", soundtrack, "/proc/self/exe"};
+  const std::pair<const char*, const std::string*> outputs[] = {{"--stats", &_commandLine.statsFile},
+                                                                {"--capture-video", &_commandLine.captureVideo}};
+  for (const auto& [option, path] : outputs) {
+    if (path->empty()) continue;
+    for (const std::string& input : read) {
+      if (SameFile(*path, input)) {
+        error = std::string(option) + " " + *path + ": the demo reads this file; it would be overwritten";
+        return false;
+      }
+    }
+    if (fs::is_directory(*path)) {
+      error = std::string(option) + " " + *path + ": is a folder, not a file";
+      return false;
+    }
+  }
+
+  if (_commandLine.Capturing()) {
+    int64_t end = 0;
+    for (const BaseEffect* effect : g_DemoEngine->_effects) end = std::max(end, effect->_endTime);
+    const double endSeconds = double(end) / double(platform::PERFORMANCE_FREQUENCY);
+    if (_commandLine.fromSeconds >= endSeconds) {
+      char text[128];
+      std::snprintf(text, sizeof text, "--from %g: the demo ends at %g s; nothing would be captured",
+                    _commandLine.fromSeconds, endSeconds);
+      error = text;
+      return false;
+    }
+  }
+
+  if (!_commandLine.statsFile.empty() && !_stats.Open(_commandLine.statsFile)) {
+    error = "--stats " + _commandLine.statsFile + ": cannot write the timing report (" + std::strerror(errno) + ")";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace kelv
