@@ -89,7 +89,7 @@ const Case CASES[] = {
      CAPTURE, 1, "config/demo.gb"},
     // Tuning values.
     {"blackboard statement without =", Damage::AppendToEntry, "config/scratch.bb", "\nfloat broken 1;\n", CAPTURE,
-     1, "expected '='"},
+     1, "expected \"=\""},
     {"blackboard number that does not parse", Damage::AppendToEntry, "config/scratch.bb", "\nfloat broken = x;\n",
      CAPTURE, 1, "config/scratch.bb"},
     {"absurd particle count", Damage::AppendToEntry, "config/scratch.bb",
