@@ -121,7 +121,7 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
   }
   if (out.Capturing()) {
     out.skipDialog = true;
-    if (!sizeGiven) out.width = 1280, out.height = 720;
+    if (!sizeGiven && !modeGiven) out.width = 1280, out.height = 720;
   }
   if (out.toSeconds >= 0 && out.toSeconds < out.fromSeconds) {
     error = "--to must not come before --from";

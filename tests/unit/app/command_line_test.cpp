@@ -44,12 +44,23 @@ TEST(CommandLine, CaptureImpliesHeadlessDefaults) {
   EXPECT_DOUBLE_EQ(cl.toSeconds, 20.0);
 }
 
+TEST(CommandLine, ModeGivesACaptureItsSize) {
+  CommandLine cl;
+  std::string error;
+  ASSERT_TRUE(Parse({"--mode", "64x36", "--capture", "out"}, cl, error)) << error;
+  EXPECT_EQ(cl.width, 64);
+  EXPECT_EQ(cl.height, 36);
+}
+
 TEST(CommandLine, RejectsMalformedInput) {
   const std::vector<std::vector<const char*>> cases = {
       {"--mode"},          {"--mode", "320"},      {"--mode", "0x180"},   {"--mode", "320x180x2"},
       {"--fps", "0"},      {"--fps", "ten"},       {"--from", "-1"},      {"--capture"},
       {"--bogus"},         {"--capture", "d", "--from", "5", "--to", "4"},
       {"--capture-video", "a.mp4"},
+      {"--capture", ""},   {"--stats", ""},        {"--fps", "10"},       {"--size", "320x180"},
+      {"--to", "5"},       {"--capture", "d", "--from", "inf"},           {"--capture", "d", "--to", "nan"},
+      {"--capture", "d", "--from", "1e10"},        {"--capture", "d", "--mode", "64x36", "--size", "64x36"},
   };
   for (const auto& args : cases) {
     CommandLine cl;
