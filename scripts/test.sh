@@ -32,11 +32,13 @@ run "unit tests, address and undefined-behaviour sanitizers" \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" -L unit
 # The sanitizer build of the demo on the main build's data, with the rows of the bad-input table
 # that reach the effects (the others end before any effect runs, so the main build covers them).
-export ORVANE_PROGRAM="$PWD/build-asan/orvane"
+# Leak checking is off for these runs: the desktop libraries under SDL and GTK (D-Bus) keep memory
+# at exit, with stacks that cannot be unwound to suppress them.
+export ORVANE_PROGRAM="$PWD/build-asan/orvane" ASAN_OPTIONS=detect_leaks=0
 run "bad input, address and undefined-behaviour sanitizers" \
   xrun ctest --test-dir build --output-on-failure -j "$jobs" \
-  -R 'BadInput.*(absurd|curves|stats_on_a_full_disk|soundtrack_not_sound|picture_that)'
-unset ORVANE_PROGRAM
+  -R 'BadInput.*(absurd|without_particles|curves|stats_on_a_full_disk|soundtrack_not_sound|picture_that)'
+unset ORVANE_PROGRAM ASAN_OPTIONS
 
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_SANITIZE=thread \
   -DORVANE_BUILD_DATA=OFF -DORVANE_BUILD_BENCH=OFF

@@ -65,6 +65,11 @@ bool MuxVideo(const CommandLine& cl, int64_t frames, const std::string& soundtra
 
 bool App::RunCapture() {
   const CommandLine& cl = _commandLine;
+  // Made before start-up by the program's entry; again here for any other caller.
+  if (std::string error; !PrepareCaptureDir(cl.captureDir, error)) {
+    std::fprintf(stderr, "orvane: %s\n", error.c_str());
+    return false;
+  }
 
   ManualCounter counter;
   g_DemoEngine->SetCounterSource(&counter);

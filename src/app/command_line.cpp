@@ -132,7 +132,7 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
   }
   if (out.Capturing()) {
     out.skipDialog = true;
-    if (!sizeGiven) out.width = 1280, out.height = 720;
+    if (!sizeGiven && !modeGiven) out.width = 1280, out.height = 720;
   }
   if (out.loopEnd >= 0 && out.Capturing()) {
     error = "--loop repeats a section for ever, which a capture cannot end; use --from and --to";

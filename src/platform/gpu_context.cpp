@@ -626,11 +626,15 @@ void DeviceContext::DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_
 }
 
 // Direct3D orders a dispatch's writes before whatever comes next; OpenGL needs a barrier for that.
+// The barrier before the dispatch makes draws still in flight finish first: Mesa's llvmpipe can
+// otherwise start a compute shader that reads a target while its last tiles are being drawn, and
+// the picture then depends on thread timing.
 void DeviceContext::Dispatch(uint32_t groupsX, uint32_t groupsY, uint32_t groupsZ) {
   Shader* cs = _stages[COMPUTE].shader;
   if (!cs) return;
   glUseProgram(cs->_glProgram);
   ApplyResources(ShaderStage::Compute);
+  glMemoryBarrier(GL_ALL_BARRIER_BITS);
   glDispatchCompute(groupsX, groupsY, groupsZ);
   glMemoryBarrier(GL_ALL_BARRIER_BITS);
   glUseProgram(0);

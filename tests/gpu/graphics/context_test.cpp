@@ -48,6 +48,14 @@ TEST_F(ContextTest, SetRenderTargetTakesTheViewportFromTheTarget) {
   EXPECT_EQ(PixelOf(pixels, 640, 320, 200), WHITE);
 }
 
+TEST_F(ContextTest, AnEmptyTargetHandleDrawsNowhereNotIntoTheTargetBefore) {
+  const ObjectHandle before = Target(16, 16, RED);
+  _ctx->SetRenderTarget(before, ObjectHandle{});
+  _ctx->SetRenderTarget(ObjectHandle{}, ObjectHandle{});  // a request that failed
+  DrawWhite();
+  EXPECT_EQ(PixelAt(before, 8, 8), RED);
+}
+
 TEST_F(ContextTest, SetRenderTargetsClearsWhereAskedAndTakesTheViewportFromTheLast) {
   const ObjectHandle big = Target(32, 32, RED);
   const ObjectHandle small = Target(16, 16, RED);

@@ -66,6 +66,14 @@ TEST(CommandLine, LiveTakesAnOptionalFolderAndLoopTwoTimes) {
   }
 }
 
+TEST(CommandLine, ModeGivesACaptureItsSize) {
+  CommandLine cl;
+  std::string error;
+  ASSERT_TRUE(Parse({"--mode", "64x36", "--capture", "out"}, cl, error)) << error;
+  EXPECT_EQ(cl.width, 64);
+  EXPECT_EQ(cl.height, 36);
+}
+
 TEST(CommandLine, RejectsMalformedInput) {
   const std::vector<std::vector<const char*>> cases = {
       {"--mode"},          {"--mode", "320"},      {"--mode", "0x180"},   {"--mode", "320x180x2"},
@@ -73,6 +81,9 @@ TEST(CommandLine, RejectsMalformedInput) {
       {"--bogus"},         {"--capture", "d", "--from", "5", "--to", "4"},
       {"--capture-video", "a.mp4"},
       {"--loop", "5"},     {"--loop", "8", "4"},   {"--loop", "4", "4"},  {"--loop", "1", "2", "--capture", "d"},
+      {"--capture", ""},   {"--stats", ""},        {"--fps", "10"},       {"--size", "320x180"},
+      {"--to", "5"},       {"--capture", "d", "--from", "inf"},           {"--capture", "d", "--to", "nan"},
+      {"--capture", "d", "--from", "1e10"},        {"--capture", "d", "--mode", "64x36", "--size", "64x36"},
   };
   for (const auto& args : cases) {
     CommandLine cl;
