@@ -13,16 +13,16 @@ cmake --build build --target orvane archive e2e_tests
 
 ORVANE_UPDATE_GOLDEN=1 xrun ctest --test-dir build --output-on-failure -R 'Capture\.'
 
-# One moment of each effect at 480x270, captured at 30 frames a second from two seconds before it,
-# so every effect has run as it does in playback: effect and demo time in seconds.
-moments=(intro:9 landscape:30 plexus:60 tunnel:86 split:112 credits:140)
+# One moment of each effect at 480x270, captured at 30 frames a second from the effect's start, so
+# it has run as in playback (the split's tubes, for one, grow a ring a frame): effect, start and
+# moment in seconds of demo time.
+moments=(intro:0:9 landscape:20:30 plexus:48:60 tunnel:80:86 split:104:112 credits:132:140)
 frames="$(mktemp -d)"
 trap 'rm -rf "$frames"' EXIT
 for moment in "${moments[@]}"; do
-  effect="${moment%%:*}"
-  at="${moment##*:}"
+  IFS=: read -r effect from at <<<"$moment"
   rm -rf "${frames:?}"/*
-  (cd build && xrun ./orvane --capture "$frames" --size 480x270 --fps 30 --from $((at - 2)) --to "$at" >/dev/null)
+  (cd build && xrun ./orvane --capture "$frames" --size 480x270 --fps 30 --from "$from" --to "$at" >/dev/null 2>&1)
   last="$(ls "$frames"/frame_*.png | tail -n 1)"
   cp "$last" "docs/frames/$effect.png"
   echo "docs/frames/$effect.png: $effect at $at s"
