@@ -23,18 +23,7 @@ const char* FloatFormatName(Format format) {
 
 }  // namespace
 
-FiniteCheck::FiniteCheck(DeviceContext* context)
-    : _context(context),
-      _observer(context->AddPassObserver([this](const platform::PassWrites& writes) { Inspect(writes); })) {}
-
-FiniteCheck::~FiniteCheck() { _context->RemovePassObserver(_observer); }
-
-void FiniteCheck::SetScope(const std::string& effect, double demoSeconds) {
-  _effect = effect;
-  _demoSeconds = demoSeconds;
-}
-
-void FiniteCheck::Inspect(const platform::PassWrites& writes) {
+void FiniteCheck::Watch(const platform::PassWrites& writes) {
   for (uint32_t t = 0; t < writes.count; ++t) {
     Texture2D* texture = writes.targets[t];
     const char* format = FloatFormatName(texture->_desc.Format);

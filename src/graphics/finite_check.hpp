@@ -6,34 +6,23 @@
 // the texel. Reading back stalls the GPU after every pass, so the check runs only when asked for.
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
-#include "graphics/gpu.hpp"
+#include "graphics/pass_watcher.hpp"
 
 namespace kelv {
 
-class FiniteCheck {
+class FiniteCheck : public PassWatcher {
  public:
   // Watches every pass of `context` from now on, until destroyed.
-  explicit FiniteCheck(DeviceContext* context);
-  ~FiniteCheck();
-  FiniteCheck(const FiniteCheck&) = delete;
-  FiniteCheck& operator=(const FiniteCheck&) = delete;
-
-  // Names what renders next: the effect and the demo time of its frame.
-  void SetScope(const std::string& effect, double demoSeconds);
+  explicit FiniteCheck(DeviceContext* context) : PassWatcher(context) {}
 
   // Passes that wrote at least one non-finite texel; the first is logged, the rest only counted.
   int64_t FailedPasses() const { return _failedPasses; }
 
  private:
-  void Inspect(const platform::PassWrites& writes);
+  void Watch(const platform::PassWrites& writes) override;
 
-  DeviceContext* _context;
-  uint32_t _observer;
-  std::string _effect = "(no effect)";
-  double _demoSeconds = 0.0;
   int64_t _failedPasses = 0;
   std::vector<float> _texels;
 };

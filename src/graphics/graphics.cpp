@@ -484,7 +484,7 @@ void Graphics::EnablePassTimer() {
 }
 
 void Graphics::BeginEffectRender(const std::string& effect, double demoSeconds) {
-  if (_finiteCheck) _finiteCheck->SetScope(effect, demoSeconds);
+  if (_finiteCheck) _finiteCheck->BeginEffect(effect, demoSeconds);
   if (_passTimer) _passTimer->BeginEffect(effect, demoSeconds);
 }
 

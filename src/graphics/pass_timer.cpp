@@ -23,24 +23,18 @@ std::string DrawsOf(const platform::PassWrites& writes) {
 
 }  // namespace
 
-PassTimer::PassTimer(DeviceContext* context)
-    : _context(context),
-      _observer(context->AddPassObserver([this](const platform::PassWrites& writes) { Record(writes); })) {}
-
 PassTimer::~PassTimer() {
-  _context->RemovePassObserver(_observer);
   Collect(true);  // gives every query back to the context
 }
 
 void PassTimer::BeginEffect(const std::string& effect, double demoSeconds) {
-  _effect = effect;
-  _demoSeconds = demoSeconds;
+  PassWatcher::BeginEffect(effect, demoSeconds);
   _nextIndex = 0;
   _stamps.push_back({_context->WriteTimestamp(), false, {}});
   _started = true;
 }
 
-void PassTimer::Record(const platform::PassWrites& writes) {
+void PassTimer::Watch(const platform::PassWrites& writes) {
   if (!_started) BeginEffect(_effect, _demoSeconds);  // a pass before any effect: time it from here
   Stamp stamp{0, true, {}};
   Pass& pass = stamp.pass;

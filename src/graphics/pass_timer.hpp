@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "graphics/gpu.hpp"
+#include "graphics/pass_watcher.hpp"
 
 namespace kelv {
 
-class PassTimer {
+class PassTimer : public PassWatcher {
  public:
   struct Pass {
     double demoSeconds = 0;
@@ -26,13 +26,11 @@ class PassTimer {
   };
 
   // Times every pass of `context` from now on, until destroyed.
-  explicit PassTimer(DeviceContext* context);
-  ~PassTimer();
-  PassTimer(const PassTimer&) = delete;
-  PassTimer& operator=(const PassTimer&) = delete;
+  explicit PassTimer(DeviceContext* context) : PassWatcher(context) {}
+  ~PassTimer() override;
 
-  // An effect starts to render at this demo time.
-  void BeginEffect(const std::string& effect, double demoSeconds);
+  // An effect starts to render at this demo time: its first pass is timed from here.
+  void BeginEffect(const std::string& effect, double demoSeconds) override;
 
   // The passes the GPU has finished since the last call, in order. With wait, every pass issued.
   std::vector<Pass> Collect(bool wait = false);
@@ -44,12 +42,8 @@ class PassTimer {
     bool isPass = false;  // false: an effect's start
     Pass pass;
   };
-  void Record(const platform::PassWrites& writes);
+  void Watch(const platform::PassWrites& writes) override;
 
-  DeviceContext* _context;
-  uint32_t _observer;
-  std::string _effect = "(no effect)";
-  double _demoSeconds = 0;
   int32_t _nextIndex = 0;
   std::deque<Stamp> _stamps;
   bool _started = false;    // a first timestamp is queued

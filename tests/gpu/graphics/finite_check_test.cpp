@@ -29,7 +29,7 @@ class FiniteCheckTest : public GraphicsTest {
 
 TEST_F(FiniteCheckTest, ReportsTheFirstPassThatWritesNanWithWhereItCameFrom) {
   FiniteCheck check(_dc);
-  check.SetScope("probe", 12.5);
+  check.BeginEffect("probe", 12.5);
   const ObjectHandle target = Pooled(W, H, HDR, RT_SHADER_RESOURCE);
   Copy(TextureWithTexel(1.0f), target);
   EXPECT_EQ(check.FailedPasses(), 0);
