@@ -6,7 +6,7 @@
 
 #include "app/log.hpp"
 #include "blackboard/blackboard.hpp"
-#include "live/blackboard_parts.hpp"
+#include "blackboard/blackboard_parts.hpp"
 #include "live/live_shaders.hpp"
 
 namespace kelv {

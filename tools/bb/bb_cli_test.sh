@@ -24,6 +24,15 @@ out=$("$bb" eval "x + 1" 2>/dev/null) && fail "an evaluator error exits 0"
 "$bb" eval "t" t=abc > /dev/null 2>&1 && fail "a bad variable exits 0"
 "$bb" > /dev/null 2>&1 && fail "no command exits 0"
 
+# Blackboard parts: a syntax error names its part and line.
+mkdir -p "$work/parts"
+printf 'namespace a {\n  float x = 1;\n}\n' > "$work/parts/10_a.bb"
+printf 'namespace b\n{\n  float y 2;\n}\n' > "$work/parts/20_b.bb"
+out=$("$bb" check "$work/parts" 2>&1) && fail "a part that does not parse exits 0"
+case "$out" in *"20_b.bb:3: error: expected"*) ;; *) fail "check names the part and line: '$out'" ;; esac
+rm "$work/parts/20_b.bb"
+"$bb" check "$work/parts" || fail "parts that parse are refused"
+
 mkdir -p "$work/in/config" "$work/in/data"
 printf 'namespace fx {\n  int n = 5;\n  float f = 1.5;\n  vec3 c = {1, 0.5, 0};\n  expr fade = "lfade_in(0, 2, t)";\n}\n' \
   > "$work/in/config/scratch.bb"

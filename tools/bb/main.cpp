@@ -2,6 +2,7 @@
 //
 //   orvane-bb eval EXPR [name=value ...]    value of an expression, then the evaluator's error
 //   orvane-bb get ARCHIVE NAME [SECONDS]    a value of "config/scratch.bb" / "data/scratch.dat"
+//   orvane-bb check FOLDER                  the blackboard parts of FOLDER (data/blackboard) parse
 //
 // Values print on the first line; an evaluator error, when there is one, on the second (and the
 // exit status is then 1). Bad arguments, an unreadable archive or an unknown name exit non-zero
@@ -16,6 +17,7 @@
 
 #include "app/log.hpp"
 #include "blackboard/blackboard.hpp"
+#include "blackboard/blackboard_parts.hpp"
 #include "parser/input_buffer.hpp"
 #include "resources/resource_manager.hpp"
 
@@ -25,7 +27,8 @@ using namespace kelv;
 
 const char* const USAGE =
     "usage: orvane-bb eval EXPR [name=value ...]\n"
-    "       orvane-bb get ARCHIVE NAME [SECONDS]\n";
+    "       orvane-bb get ARCHIVE NAME [SECONDS]\n"
+    "       orvane-bb check FOLDER\n";
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "orvane-bb: %s\n", message.c_str());
@@ -121,9 +124,25 @@ int Get(int argc, char** argv) {
 
 }  // namespace
 
+// The build joins the parts into one text before packing it; a syntax error found in the archive
+// could only name a line of the joined text. Checked part by part first, it names the part and line.
+int Check(int argc, char** argv) {
+  if (argc != 3) return Usage();
+  BlackboardParts parts;
+  std::string error;
+  if (!parts.Read(argv[2], error)) return Fail(error);
+  Blackboard blackboard;
+  Blackboard::ParseFailure failure;
+  if (!blackboard.Reload(parts.text, nullptr, &failure)) {
+    return Fail(std::string(argv[2]) + "/" + parts.Place(failure.offset) + ": error: " + failure.reason);
+  }
+  return 0;
+}
+
 int main(int argc, char** argv) {
   kelv::DebugOutputSink log;  // warnings and the archive's failure report go to standard error
   if (argc >= 2 && std::strcmp(argv[1], "eval") == 0) return Eval(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "get") == 0) return Get(argc, argv);
+  if (argc >= 2 && std::strcmp(argv[1], "check") == 0) return Check(argc, argv);
   return Usage();
 }

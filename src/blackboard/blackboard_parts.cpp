@@ -1,4 +1,4 @@
-#include "live/blackboard_parts.hpp"
+#include "blackboard/blackboard_parts.hpp"
 
 #include <algorithm>
 #include <filesystem>
