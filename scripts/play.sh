@@ -22,7 +22,7 @@ args=(--capture "$out/frames" --size 640x360 --fps 25)
 if command -v ffmpeg >/dev/null 2>&1; then args+=(--capture-video "$out/orvane.mp4"); fi
 echo "No display: capturing the demo headless (640x360, 25 frames per second)."
 cd build
-xvfb-run -a -s "-screen 0 1280x1024x24" ./orvane "${args[@]}" "$@"
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ./orvane "${args[@]}" "$@"
 if [ -f "$out/orvane.mp4" ]; then
   echo "The demo is in $out/orvane.mp4"
 else

@@ -15,7 +15,7 @@ run() {  # run LABEL COMMAND...: keeps going after a failing stage so every summ
   if ! "$@"; then status=1; fi
 }
 xrun() {  # an X display for the GPU and end-to-end tests, virtual where none exists
-  if [ -n "${DISPLAY:-}" ]; then "$@"; else xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; fi
+  if [ -n "${DISPLAY:-}" ]; then "$@"; else xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$@"; fi
 }
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
