@@ -73,7 +73,7 @@ bool App::RunCapture() {
 
   ManualCounter counter;
   g_DemoEngine->SetCounterSource(&counter);
-  g_DemoEngine->Start();
+  StartTimeline();
   if (cl.fromSeconds > 0) g_DemoEngine->Seek(SecondsToTicks(cl.fromSeconds));
   const int64_t end = cl.toSeconds >= 0 ? SecondsToTicks(cl.toSeconds) : INT64_MAX;
 

@@ -53,6 +53,7 @@ void App::ShowInTitle(const std::string& message) {
 
 // The start-up sequence. Each checked step that fails ends it; the report goes to the log.
 bool App::Init(void* hinstance) {
+  const int64_t start = PerformanceCounter();
   EnterScope();
   INIT_HARD(FindAppRoot("resources.dat", _appRoot));
   if (_appRoot.empty()) {
@@ -83,7 +84,18 @@ bool App::Init(void* hinstance) {
   if (_commandLine.loopEnd >= 0) {
     g_DemoEngine->SetLoop(SecondsToTicks(_commandLine.loopStart), SecondsToTicks(_commandLine.loopEnd));
   }
+  _initTime = PerformanceCounter() - start;
   return LeaveScope();
+}
+
+// The warm-up renders every effect at time zero before the clock starts; it is timed apart from
+// the rest of start-up because its cost is the rasteriser's, not ours.
+void App::StartTimeline() {
+  const int64_t start = PerformanceCounter();
+  g_DemoEngine->Start();
+  const double second = double(PERFORMANCE_FREQUENCY);
+  LOG_INFO_NP << "orvane: start-up " << FormatString("%.2f", double(_initTime) / second) << " s, warm-up "
+              << FormatString("%.2f", double(PerformanceCounter() - start) / second) << " s";
 }
 
 bool App::FindAppRoot(const char* filename, std::string& root) {
@@ -149,7 +161,7 @@ bool App::Run() {
 }
 
 bool App::RunInteractive() {
-  g_DemoEngine->Start();
+  StartTimeline();
   Message msg{};
   const float clearColor[4] = {0, 0, 0, 0};
   int64_t frame = 0;

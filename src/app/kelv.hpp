@@ -55,10 +55,12 @@ class App {
   CommandLine _commandLine;  // what the command line asked for beyond the original program
   std::unique_ptr<LiveTuning> _live;  // with --live only: nothing is watched without it
   StatsWriter _stats;        // the timing report, open when --stats asked for one
+  int64_t _initTime = 0;     // performance-counter ticks Init took, for the start-up line
 
  private:
   bool RunInteractive();
   bool RunCapture();
+  void StartTimeline();
   bool StartLiveTuning();
   void ShowInTitle(const std::string& message);
 };

@@ -183,10 +183,13 @@ void Credits::ResetParticles() {
   _dead.resize(size_t(n));
   for (int32_t i = 0; i < n; ++i) _dead[size_t(i)] = i;
   Respawn(_dead.data(), n);
-  for (int32_t i = 0; i < WARM_UP_STEPS; ++i) StepParticles(WARM_UP_STEP);
+  // Each step's vertices replace the last's, so only the final step places them.
+  for (int32_t i = 0; i < WARM_UP_STEPS; ++i) MoveParticles(WARM_UP_STEP, i == WARM_UP_STEPS - 1);
 }
 
-void Credits::StepParticles(float dt) {
+void Credits::StepParticles(float dt) { MoveParticles(dt, true); }
+
+void Credits::MoveParticles(float dt, bool placeVertices) {
   if (g_Blackboard != nullptr && g_Blackboard->IsDirty(this)) ResetParticles();
 
   const float waveWidth = BlackboardFloat("credits.waveWidth");
@@ -197,7 +200,7 @@ void Credits::StepParticles(float dt) {
     p.pos += dt * p.speed;
     p.angle += dt * p.angleSpeed;
     p.fade += dt * p.fadeSpeed;
-    _particleVerts[size_t(i)] = {p.pos, std::sin(p.angle) * p.height, 0.0f, std::cos(p.fade)};
+    if (placeVertices) _particleVerts[size_t(i)] = {p.pos, std::sin(p.angle) * p.height, 0.0f, std::cos(p.fade)};
     // Written this way round so that a position that is not a number dies too.
     if (!(waveWidth >= p.pos)) _dead.push_back(i);
   }

@@ -56,6 +56,8 @@ class Credits : public BaseEffect {
   // Moves every particle by dt seconds and respawns those that passed the end of the wave. A
   // blackboard reloaded since the last step resets the wave first.
   void StepParticles(float dt);
+  // The same step, writing the vertices only when asked for.
+  void MoveParticles(float dt, bool placeVertices);
   // New particles in the listed slots, drawn from the blackboard values; the count is re-read
   // first and the particle arrays follow it.
   void Respawn(const int32_t* indices, int32_t count);

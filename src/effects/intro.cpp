@@ -92,7 +92,9 @@ void RadialEmitter::Create(float ringRadius, int32_t slots) {
   for (int32_t i = 0; i < maxParticles; ++i) Spawn(i);
   // The first step finds the ring empty and spawns every slot again; the rest spread the
   // particles round the ring so it is already turning when first seen.
-  for (int32_t i = 0; i < WARM_UP_STEPS; ++i) Update(WARM_UP_STEP);
+  // Each step's positions replace the last's, so only the final step places the particles.
+  for (int32_t i = 0; i < WARM_UP_STEPS; ++i) Turn(WARM_UP_STEP);
+  PlaceParticles();
 }
 
 void RadialEmitter::Spawn(int32_t index) {
@@ -106,13 +108,21 @@ void RadialEmitter::Spawn(int32_t index) {
 }
 
 void RadialEmitter::Update(float dt) {
+  Turn(dt);
+  PlaceParticles();
+}
+
+void RadialEmitter::Turn(float dt) {
   if (count < maxParticles) {
     for (int32_t j = 0; j < maxParticles - count; ++j) Spawn(count + j);
     count = maxParticles;
   }
+  for (int32_t i = 0; i < count; ++i) angles[size_t(i)] = std::fmod(dt * speeds[size_t(i)] + angles[size_t(i)], TWO_PI);
+}
+
+void RadialEmitter::PlaceParticles() {
   for (int32_t i = 0; i < count; ++i) {
-    const float angle = std::fmod(dt * speeds[size_t(i)] + angles[size_t(i)], TWO_PI);
-    angles[size_t(i)] = angle;
+    const float angle = angles[size_t(i)];
     positions[size_t(i)] = {std::sin(angle) * radius, 0.0f, std::cos(angle) * radius, 1.0f};
   }
 }

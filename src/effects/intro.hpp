@@ -45,6 +45,9 @@ struct RadialEmitter {
   void Spawn(int32_t index);
   // Refills empty slots, then turns every particle by dt seconds.
   void Update(float dt);
+  // Update's two halves: the turn (with the refill), and the vertex positions from the angles.
+  void Turn(float dt);
+  void PlaceParticles();
 };
 
 // The rings' shared cursor into the uniform random table (spawning happens on the main thread).

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <future>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +25,9 @@ constexpr sf_count_t DECODE_CHUNK_FRAMES = 16384;
 
 struct Stream {
   bool used = false;
+  // The samples while they are still being decoded on a worker: taken by the first call that
+  // needs them, so opening the soundtrack costs start-up only its header.
+  std::future<std::vector<float>> decoding;
   // Playing until paused, also at the end of the samples: a seek back from the end then goes on
   // playing, as the demo clock does.
   bool playing = false;
@@ -67,7 +71,15 @@ class DeviceLock {
 Stream* Find(HSTREAM handle) {
   if (!g_output.open || handle == 0 || handle > MAX_STREAMS) return nullptr;
   Stream& s = g_output.streams[handle - 1];
-  return s.used ? &s : nullptr;
+  if (!s.used) return nullptr;
+  // Waits outside the device lock: the mixer never touches a stream that has not played yet.
+  if (s.decoding.valid()) {
+    std::vector<float> samples = s.decoding.get();
+    DeviceLock lock;
+    s.frames = int64_t(samples.size() / AUDIO_CHANNELS);
+    s.samples = std::move(samples);
+  }
+  return &s;
 }
 
 // Without a device, brings the cursor up to the clock.
@@ -97,41 +109,63 @@ void Mix(void*, Uint8* bytes, int length) {
   }
 }
 
-// Reads every frame of a file as interleaved float, at most MAX_SECONDS of it.
-bool DecodeFile(const char* path, std::vector<float>* samples, int32_t* channels, int32_t* rate) {
+// An opened sound file and what its header says; the frames are read later, on a worker.
+struct SoundFile {
+  SNDFILE* file = nullptr;
   SF_INFO info = {};
-  SNDFILE* file = sf_open(path, SFM_READ, &info);
-  if (file == nullptr) {
-    DebugOutput((std::string("orvane: soundtrack ") + path + " cannot be opened: " + sf_strerror(nullptr) + "\n").c_str());
+};
+
+void Complain(const char* path, const std::string& problem) {
+  DebugOutput((std::string("orvane: soundtrack ") + path + " " + problem + "\n").c_str());
+}
+
+// Opens a file and checks its header, so that a file that is not sound fails at once.
+bool OpenSoundFile(const char* path, SoundFile* out) {
+  SoundFile sound;
+  sound.file = sf_open(path, SFM_READ, &sound.info);
+  if (sound.file == nullptr) {
+    Complain(path, std::string("cannot be opened: ") + sf_strerror(nullptr));
     return false;
   }
-  if (info.channels <= 0 || info.samplerate <= 0) {
-    DebugOutput((std::string("orvane: soundtrack ") + path + " has no channels or no sample rate\n").c_str());
-    sf_close(file);
+  std::string problem;
+  if (sound.info.channels <= 0 || sound.info.samplerate <= 0) problem = "has no channels or no sample rate";
+  else if (sound.info.frames == 0) problem = "holds no sound";
+  if (!problem.empty()) {
+    Complain(path, problem);
+    sf_close(sound.file);
     return false;
   }
-  const int64_t maxFrames = MAX_SECONDS * info.samplerate;
-  std::vector<float> chunk(size_t(DECODE_CHUNK_FRAMES) * info.channels);
+  *out = sound;
+  return true;
+}
+
+// Reads every frame as interleaved float, at most MAX_SECONDS of it, and closes the file. A file
+// cut short gives what could be read of it.
+std::vector<float> ReadFrames(SoundFile sound) {
+  const int32_t channels = sound.info.channels;
+  const int64_t maxFrames = MAX_SECONDS * sound.info.samplerate;
+  std::vector<float> samples;
+  // The header's count is only a hint (a cut file holds fewer); it saves regrowing a large block.
+  if (sound.info.frames > 0) samples.reserve(size_t(std::min<int64_t>(sound.info.frames, maxFrames)) * channels);
+  std::vector<float> chunk(size_t(DECODE_CHUNK_FRAMES) * channels);
   int64_t total = 0;
   for (;;) {
-    const sf_count_t got = sf_readf_float(file, chunk.data(), DECODE_CHUNK_FRAMES);
+    const sf_count_t got = sf_readf_float(sound.file, chunk.data(), DECODE_CHUNK_FRAMES);
     if (got <= 0) break;
     const int64_t keep = std::min<int64_t>(got, maxFrames - total);
-    samples->insert(samples->end(), chunk.begin(), chunk.begin() + keep * info.channels);
+    samples.insert(samples.end(), chunk.begin(), chunk.begin() + keep * channels);
     total += keep;
     if (total >= maxFrames) break;
   }
-  sf_close(file);
-  *channels = info.channels;
-  *rate = info.samplerate;
-  if (total == 0) DebugOutput((std::string("orvane: soundtrack ") + path + " holds no sound\n").c_str());
-  return total > 0;
+  sf_close(sound.file);
+  return samples;
 }
 
 // Any channel count to stereo (mono doubled, beyond two the first pair), any rate to the output
 // rate by linear interpolation.
-std::vector<float> ToOutputFormat(const std::vector<float>& in, int32_t channels, int32_t rate,
+std::vector<float> ToOutputFormat(std::vector<float> in, int32_t channels, int32_t rate,
                                   uint32_t outRate) {
+  if (uint32_t(channels) == AUDIO_CHANNELS && uint32_t(rate) == outRate) return in;  // already so
   const int64_t inFrames = int64_t(in.size()) / channels;
   auto sample = [&](int64_t frame, int32_t c) {
     return in[size_t(frame * channels + std::min(c, channels - 1))];
@@ -217,28 +251,27 @@ HSTREAM BASS_StreamCreateFile(bool mem, const void* file, QWORD offset, QWORD le
   while (slot < MAX_STREAMS && g_output.streams[slot].used) ++slot;
   if (slot == MAX_STREAMS) return 0;
 
-  std::vector<float> decoded;
-  int32_t channels = 0;
-  int32_t rate = 0;
-  if (!DecodeFile(static_cast<const char*>(file), &decoded, &channels, &rate)) return 0;
-  std::vector<float> samples = ToOutputFormat(decoded, channels, rate, g_output.rate);
-  decoded = {};
+  SoundFile sound;
+  if (!OpenSoundFile(static_cast<const char*>(file), &sound)) return 0;
+  const uint32_t outRate = g_output.rate;
+  auto decode = [sound, outRate] {
+    return ToOutputFormat(ReadFrames(sound), sound.info.channels, sound.info.samplerate, outRate);
+  };
 
   DeviceLock lock;
   Stream& s = g_output.streams[slot];
   s = Stream{};
   s.used = true;
-  s.frames = int64_t(samples.size() / AUDIO_CHANNELS);
-  s.samples = std::move(samples);
+  s.decoding = std::async(std::launch::async, decode);
   return slot + 1;
 }
 
 bool BASS_StreamFree(HSTREAM stream) {
   std::vector<float> released;
   {
-    DeviceLock lock;
     Stream* s = Find(stream);
     if (s == nullptr) return false;
+    DeviceLock lock;
     released = std::move(s->samples);  // freed outside the lock
     *s = Stream{};
   }
@@ -246,8 +279,8 @@ bool BASS_StreamFree(HSTREAM stream) {
 }
 
 bool BASS_ChannelPlay(HSTREAM stream, bool restart) {
-  DeviceLock lock;
   Stream* s = Find(stream);
+  DeviceLock lock;
   if (s == nullptr) return false;
   FollowClock(*s);
   if (restart) s->cursor = 0;
@@ -257,8 +290,8 @@ bool BASS_ChannelPlay(HSTREAM stream, bool restart) {
 }
 
 bool BASS_ChannelPause(HSTREAM stream) {
-  DeviceLock lock;
   Stream* s = Find(stream);
+  DeviceLock lock;
   if (s == nullptr) return false;
   FollowClock(*s);
   s->playing = false;
@@ -266,23 +299,22 @@ bool BASS_ChannelPause(HSTREAM stream) {
 }
 
 bool BASS_ChannelIsPlaying(HSTREAM stream) {
-  DeviceLock lock;
   Stream* s = Find(stream);
+  DeviceLock lock;
   if (s == nullptr) return false;
   FollowClock(*s);
   return s->playing && s->cursor < s->frames;
 }
 
 bool BASS_ChannelSetAttribute(HSTREAM stream, DWORD attrib, float value) {
-  DeviceLock lock;
   Stream* s = Find(stream);
+  DeviceLock lock;
   if (s == nullptr || attrib != BASS_ATTRIB_VOL) return false;
   s->volume = std::clamp(value, 0.0f, 1.0f);
   return true;
 }
 
 QWORD BASS_ChannelSeconds2Bytes(HSTREAM stream, double seconds) {
-  DeviceLock lock;
   if (Find(stream) == nullptr) return BASS_POSITION_ERROR;
   if (!(seconds > 0.0)) return 0;
   const double frames = std::min(seconds * g_output.rate, double(MAX_SECONDS * g_output.rate));
@@ -290,14 +322,13 @@ QWORD BASS_ChannelSeconds2Bytes(HSTREAM stream, double seconds) {
 }
 
 double BASS_ChannelBytes2Seconds(HSTREAM stream, QWORD pos) {
-  DeviceLock lock;
   if (Find(stream) == nullptr) return -1.0;
   return double(pos / AUDIO_FRAME_BYTES) / g_output.rate;
 }
 
 bool BASS_ChannelSetPosition(HSTREAM stream, QWORD pos, DWORD mode) {
-  DeviceLock lock;
   Stream* s = Find(stream);
+  DeviceLock lock;
   if (s == nullptr || mode != BASS_POS_BYTE || pos == BASS_POSITION_ERROR) return false;
   FollowClock(*s);
   s->cursor = int64_t(std::min<QWORD>(pos / AUDIO_FRAME_BYTES, QWORD(s->frames)));
@@ -306,16 +337,16 @@ bool BASS_ChannelSetPosition(HSTREAM stream, QWORD pos, DWORD mode) {
 }
 
 QWORD BASS_ChannelGetPosition(HSTREAM stream, DWORD mode) {
-  DeviceLock lock;
   Stream* s = Find(stream);
+  DeviceLock lock;
   if (s == nullptr || mode != BASS_POS_BYTE) return BASS_POSITION_ERROR;
   FollowClock(*s);
   return QWORD(s->cursor) * AUDIO_FRAME_BYTES;
 }
 
 QWORD BASS_ChannelGetLength(HSTREAM stream, DWORD mode) {
-  DeviceLock lock;
   Stream* s = Find(stream);
+  DeviceLock lock;
   if (s == nullptr || mode != BASS_POS_BYTE) return BASS_POSITION_ERROR;
   return QWORD(s->frames) * AUDIO_FRAME_BYTES;
 }

@@ -1,6 +1,7 @@
 #pragma once
-// Soundtrack output: one default output at a fixed rate and file streams decoded whole into memory
-// at open, so seeking is exact to the sample. The calls keep the shape and numeric codes the demo
+// Soundtrack output: one default output at a fixed rate and file streams decoded whole into memory,
+// so seeking is exact to the sample. The decoding runs on a worker from the moment a stream is
+// opened; the first call that needs the samples waits for them. The calls keep the shape and numeric codes the demo
 // engine was written against (BASS-style names); underneath are SDL2 audio and libsndfile.
 //
 // Streams are played as stereo 32-bit float at the output rate; a file of another rate is
@@ -35,9 +36,9 @@ bool BASS_Free();
 // Makes sure the output is running.
 bool BASS_Start();
 
-// Decodes a whole file (any format libsndfile reads). Only files on disk (mem false) are
-// supported; offset and length must be 0. Returns 0 when the output is not open or the file
-// cannot be read.
+// Opens a file (any format libsndfile reads) and starts decoding it whole. Only files on disk (mem
+// false) are supported; offset and length must be 0. Returns 0 when the output is not open or the
+// file's header is not that of sound; a file cut short plays what could be decoded of it.
 HSTREAM BASS_StreamCreateFile(bool mem, const void* file, QWORD offset, QWORD length, DWORD flags);
 bool BASS_StreamFree(HSTREAM stream);
 

@@ -191,6 +191,25 @@ TEST_F(Soundtrack, MissingCorruptAndTruncatedFilesNeverCrash) {
   EXPECT_FALSE(BASS_Init(-1, 44100, 0, 0, 0)) << "already open";
 }
 
+// Decoding runs on a worker from the moment a stream opens: a stream used at once hears every
+// sample from where it was put, and streams freed, or left to the output's close, while they
+// decode are joined, not raced.
+TEST_F(Soundtrack, ConcurrentDecodesAreJoinedWhetherUsedOrFreed) {
+  ASSERT_TRUE(BASS_Init(-1, 44100, 0, 0, 0));
+  const HSTREAM used = BASS_StreamCreateFile(false, _wav.c_str(), 0, 0, 0);
+  const HSTREAM freed = BASS_StreamCreateFile(false, _wav.c_str(), 0, 0, 0);
+  const HSTREAM left = BASS_StreamCreateFile(false, _wav.c_str(), 0, 0, 0);
+  ASSERT_TRUE(used != 0 && freed != 0 && left != 0);
+  EXPECT_TRUE(BASS_StreamFree(freed));
+  BASS_ChannelSetPosition(used, 1000 * AUDIO_FRAME_BYTES, BASS_POS_BYTE);
+  BASS_ChannelPlay(used, false);
+  PlayUntil(used, 1000 + 4096);
+  const std::vector<int64_t> heard = Heard();
+  ASSERT_FALSE(heard.empty());
+  EXPECT_EQ(heard.front(), 1000);
+  EXPECT_TRUE(Consecutive(heard));
+}
+
 TEST_F(Soundtrack, WithoutADeviceStreamsKeepTimeOnTheClock) {
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   ASSERT_TRUE(BASS_Init(-1, 44100, 0, 0, 0));
