@@ -1,5 +1,7 @@
 #include "app/kelv.hpp"
 
+#include <sys/resource.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -15,8 +17,10 @@
 #include "graphics/graphics_context.hpp"
 #include "live/live_tuning.hpp"
 #include "parser/settings_reader.hpp"
+#include "platform/audio.hpp"
 #include "platform/clock.hpp"
 #include "platform/file_system.hpp"
+#include "platform/gpu_device.hpp"
 #include "platform/keyboard.hpp"
 #include "platform/message_box.hpp"
 #include "platform/stop_signal.hpp"
@@ -153,11 +157,29 @@ bool App::Run() {
                 << std::strerror(errno) << ")";
     played = false;
   }
+  ReportMemory();
   if (const FiniteCheck* check = g_Graphics->GetFiniteCheck(); check && check->FailedPasses() > 0) {
     LOG_WARN << check->FailedPasses() << " passes wrote non-finite values; the first is reported above";
     return false;
   }
   return played;
+}
+
+// Where the peak resident memory went: the GPU objects (a software rasteriser keeps them in this
+// process), the decoded soundtrack, and the rest, which is the program's and its libraries'.
+void App::ReportMemory() const {
+  rusage usage{};
+  if (getrusage(RUSAGE_SELF, &usage) != 0) return;
+  const double mib = 1024.0 * 1024.0;
+  const double peak = double(usage.ru_maxrss) * 1024.0 / mib;
+  const Device::MemoryUse gpu = g_Graphics->_device->ObjectMemory();
+  const QWORD soundBytes = BASS_ChannelGetLength(g_DemoEngine->_stream, BASS_POS_BYTE);
+  const double sound = soundBytes == BASS_POSITION_ERROR ? 0.0 : double(soundBytes) / mib;
+  const double buffers = double(gpu.bufferBytes) / mib;
+  const double textures = double(gpu.textureBytes) / mib;
+  LOG_INFO_NP << FormatString("orvane: peak resident memory %.0f MiB: GPU buffers %.0f MiB, GPU textures %.0f MiB, "
+                              "soundtrack %.0f MiB, the rest %.0f MiB",
+                              peak, buffers, textures, sound, peak - buffers - textures - sound);
 }
 
 bool App::RunInteractive() {

@@ -61,6 +61,7 @@ class App {
   bool RunInteractive();
   bool RunCapture();
   void StartTimeline();
+  void ReportMemory() const;
   bool StartLiveTuning();
   void ShowInTitle(const std::string& message);
 };

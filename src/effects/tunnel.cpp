@@ -61,6 +61,7 @@ bool Tunnel::OnConfigChanged(const std::vector<char>& buf) {
 }
 
 void Tunnel::BuildPathAndSnakes(float radius) {
+  FinishWarmUp();
   BuildRandomWalk(_finePath, _coarsePath, _randomCursor);
   _snakes.clear();
   _snakes.reserve(TUNNEL_SNAKES);
@@ -127,11 +128,46 @@ bool Tunnel::Init() {
 
   INIT_SOFT_ASSIGN(_particleTexture, RESOURCE_MANAGER.LoadTexture("gfx/particle_white.png"));
 
-  const SnakeForces forces = SnakeForces::FromBlackboard();
-  for (int32_t i = 0; i < WARM_UP_UPDATES; ++i)
-    for (Snake& snake : _snakes) snake.Update(WARM_UP_STEP, forces);
-
+  StartWarmUp();
   return LeaveScope();
+}
+
+namespace {
+
+struct SnakeWarmUp {
+  Snake* snake;
+  SnakeForces forces;
+};
+
+void WarmUpSnake(void* data) {
+  const SnakeWarmUp& job = *static_cast<const SnakeWarmUp*>(data);
+  for (int32_t i = 0; i < WARM_UP_UPDATES; ++i) job.snake->Update(WARM_UP_STEP, job.forces);
+}
+
+}  // namespace
+
+Tunnel::~Tunnel() { FinishWarmUp(); }
+
+// The ropes never touch each other, so each can take all its steps on its own.
+void Tunnel::StartWarmUp() {
+  const SnakeForces forces = SnakeForces::FromBlackboard();
+  for (Snake& snake : _snakes) {
+    SnakeWarmUp job = {&snake, forces};
+    if (g_Scheduler == nullptr) {
+      WarmUpSnake(&job);
+      continue;
+    }
+    Task* task = g_Scheduler->AllocTask();
+    task->function = &WarmUpSnake;
+    *TaskData<SnakeWarmUp>(task) = job;
+    _warmUp.push_back(g_Scheduler->AddTask(task));
+  }
+}
+
+void Tunnel::FinishWarmUp() {
+  if (_warmUp.empty()) return;
+  g_Scheduler->Wait(_warmUp.data(), uint32_t(_warmUp.size()));
+  _warmUp.clear();
 }
 
 void Tunnel::BuildTunnelMesh() {
@@ -165,6 +201,7 @@ bool Tunnel::Update(const UpdateState& state) {
   // The ropes move with the frame time, not with the fixed step.
   const float dt = TicksToSeconds(state.delta);
   const SnakeForces forces = SnakeForces::FromBlackboard();
+  FinishWarmUp();
   for (Snake& snake : _snakes) snake.Update(dt, forces);
 
   _lineCount = 0;
@@ -231,6 +268,7 @@ void Tunnel::RenderLines(ObjectHandle target, int32_t width, int32_t height) {
 
   // The ropes, one after the other in one buffer.
   _snakeVertexCount = 0;
+  FinishWarmUp();
   if (vec3* vertices = static_cast<vec3*>(_ctx->MapWriteDiscard(_snakeBundle.objects._vb))) {
     for (const Snake& snake : _snakes) _snakeVertexCount += snake.WriteLines(vertices + _snakeVertexCount);
     _ctx->Unmap(_snakeBundle.objects._vb);

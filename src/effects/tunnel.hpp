@@ -15,6 +15,7 @@
 #include "engine/base_effect.hpp"
 #include "graphics/gpu_objects.hpp"
 #include "parser/settings.hpp"
+#include "support/scheduler.hpp"
 
 namespace kelv {
 
@@ -78,6 +79,7 @@ class Tunnel : public BaseEffect {
   };
 
   Tunnel(const std::string& instanceName, const std::string& configName, uint32_t id);
+  ~Tunnel() override;
   static BaseEffect* Create(const char* name, const char* configName, uint32_t id);
   static void Register(DemoEngine& engine);
 
@@ -117,6 +119,12 @@ class Tunnel : public BaseEffect {
   int32_t _randomCursor = 0;
 
  private:
+  // The ropes' warm-up runs on the workers, one task a rope, while the effects after this one
+  // start; whatever touches the ropes waits for it first.
+  void StartWarmUp();
+  void FinishWarmUp();
+  std::vector<TaskHandle> _warmUp;
+
   void RenderLines(ObjectHandle target, int32_t width, int32_t height);
   void RenderSprites(ObjectHandle target, ObjectHandle depth);
 };

@@ -161,6 +161,22 @@ Device::~Device() {
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+Device::MemoryUse Device::ObjectMemory() const {
+  MemoryUse use;
+  for (const auto& object : _objects) {
+    if (const auto* buffer = dynamic_cast<const Buffer*>(object.get())) {
+      use.bufferBytes += buffer->_desc.ByteWidth;
+    } else if (const auto* texture = dynamic_cast<const Texture2D*>(object.get())) {
+      const GlTextureFormat* format = TextureFormatOf(texture->_desc.Format);
+      for (uint32_t level = 0; format && level < texture->_mipCount; ++level) {
+        use.textureBytes += uint64_t(std::max(1u, texture->_desc.Width >> level)) *
+                            std::max(1u, texture->_desc.Height >> level) * format->bytesPerPixel;
+      }
+    }
+  }
+  return use;
+}
+
 void Device::Release(DeviceChild* object) {
   if (!object) return;
   for (auto it = _objects.begin(); it != _objects.end(); ++it) {

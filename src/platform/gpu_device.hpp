@@ -173,6 +173,14 @@ class Device {
   // True when the renderer is a software rasteriser (such an adapter goes last in a list).
   bool IsSoftwareAdapter() const;
 
+  // What the buffers and textures made by this device hold, in bytes (every mip level counted). A
+  // software rasteriser keeps them in the process's own memory.
+  struct MemoryUse {
+    uint64_t bufferBytes = 0;
+    uint64_t textureBytes = 0;
+  };
+  MemoryUse ObjectMemory() const;
+
   // OpenGL errors reported by the driver since the device was made, and shader combinations whose
   // draws were skipped because OpenGL cannot run them; each is also logged.
   uint32_t ErrorCount() const { return _errorCount; }
