@@ -3,6 +3,8 @@
 #include <sys/resource.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "app/init_sequence.hpp"
@@ -165,21 +167,44 @@ bool App::Run() {
   return played;
 }
 
+namespace {
+
+// Resident kibibytes of one field of /proc/self/status ("RssFile:" and so on); 0 when unknown.
+double StatusKiB(const char* field) {
+  FILE* status = std::fopen("/proc/self/status", "r");
+  if (!status) return 0.0;
+  char line[256];
+  double kib = 0.0;
+  const size_t length = std::strlen(field);
+  while (std::fgets(line, sizeof line, status)) {
+    if (std::strncmp(line, field, length) == 0) {
+      kib = std::atof(line + length);
+      break;
+    }
+  }
+  std::fclose(status);
+  return kib;
+}
+
+}  // namespace
+
 // Where the peak resident memory went: the GPU objects (a software rasteriser keeps them in this
-// process), the decoded soundtrack, and the rest, which is the program's and its libraries'.
+// process), the decoded soundtrack, the pages of the shared libraries, and the rest: the
+// program's own data and the rasteriser's working memory (compiled shaders, binned draws).
 void App::ReportMemory() const {
   rusage usage{};
   if (getrusage(RUSAGE_SELF, &usage) != 0) return;
   const double mib = 1024.0 * 1024.0;
-  const double peak = double(usage.ru_maxrss) * 1024.0 / mib;
+  const double peak = double(usage.ru_maxrss) / 1024.0;
   const Device::MemoryUse gpu = g_Graphics->_device->ObjectMemory();
   const QWORD soundBytes = BASS_ChannelGetLength(g_DemoEngine->_stream, BASS_POS_BYTE);
   const double sound = soundBytes == BASS_POSITION_ERROR ? 0.0 : double(soundBytes) / mib;
   const double buffers = double(gpu.bufferBytes) / mib;
   const double textures = double(gpu.textureBytes) / mib;
+  const double libraries = StatusKiB("RssFile:") / 1024.0;
   LOG_INFO_NP << FormatString("orvane: peak resident memory %.0f MiB: GPU buffers %.0f MiB, GPU textures %.0f MiB, "
-                              "soundtrack %.0f MiB, the rest %.0f MiB",
-                              peak, buffers, textures, sound, peak - buffers - textures - sound);
+                              "soundtrack %.0f MiB, libraries %.0f MiB, the rest %.0f MiB",
+                              peak, buffers, textures, sound, libraries, peak - buffers - textures - sound - libraries);
 }
 
 bool App::RunInteractive() {
