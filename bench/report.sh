@@ -3,8 +3,11 @@
 # command behind each one:
 #   - per effect, the median CPU time of update and of render per frame at 1280x720 (--stats),
 #   - frames per second at 640x360 and 1280x720 (from the frame time of a capture),
-#   - start-up time from launch to the first frame,
-#   - peak resident memory (/usr/bin/time -v),
+#   - start-up time from launch to the first frame, split into the work before the warm-up passes
+#     and the warm-up itself (the demo's own start-up line),
+#   - peak resident memory (/usr/bin/time -v) and where it went (the demo's memory line),
+#   - per effect, the GPU time of every pass at 1280x720 (the passes file of --stats),
+#   - a bundle bind and draw through the GPU layer against the same calls as raw OpenGL (bench_gpu),
 #   - the landscape's terrain streaming and flock step on the scheduler and on one thread.
 # Each effect is sampled for 4 s in the middle of its span at 5 frames per second, which keeps the
 # whole run near 10 minutes on two cores with a software rasteriser.
@@ -23,7 +26,7 @@ measure=1
 if [ "$measure" = 1 ]; then
   [ -x /usr/bin/time ] || bash scripts/install-deps.sh
   [ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-  cmake --build "$build" -j2 --target orvane archive bench_landscape
+  cmake --build "$build" -j2 --target orvane archive bench_landscape bench_gpu
 fi
 
 cd "$build"
@@ -118,6 +121,53 @@ notes() {
   fi
 }
 
+# One effect's passes at 1280x720 from the passes file of --stats: per pass (its place in the
+# effect's frame), the median GPU time over the sampled frames, its share of the sum of the medians,
+# and what it wrote and drew in the last frame. Frames before `from` (the warm-up at time 0 and the
+# frame that carries the seek) are left out. A compute pass's draws field holds a comma.
+pass_table() {  # passes-file effect from
+  awk -F, -v e="$2" -v from="$3" '
+    NR == 1 || $2 != e || $1 + 0 < from + 0.1 { next }
+    {
+      i = $3 + 0
+      draws = $6; for (k = 7; k < NF; k++) draws = draws "," $k
+      what[i] = $4 " | " $5 " | " draws
+      n[i]++; v[i, n[i]] = $NF + 0
+      if (i > last) last = i
+    }
+    END {
+      if (!(0 in n)) { print "| - | no passes were timed | | | | |"; exit }
+      total = 0
+      for (i = 0; i <= last; i++) {
+        c = n[i]
+        for (a = 2; a <= c; a++) { x = v[i, a]; b = a - 1; while (b >= 1 && v[i, b] > x) { v[i, b + 1] = v[i, b]; b-- } v[i, b + 1] = x }
+        med[i] = c % 2 ? v[i, (c + 1) / 2] : (v[i, c / 2] + v[i, c / 2 + 1]) / 2
+        total += med[i]
+      }
+      top = 0
+      for (i = 0; i <= last; i++) {
+        if (med[i] > med[top]) top = i
+        printf "| %d | %s | %.2f | %.0f %% |\n", i, what[i], med[i], total > 0 ? 100 * med[i] / total : 0
+      }
+      printf "| | **frame** | | | **%.2f** | |\n", total
+      printf "TOP %d %.0f\n", top, total > 0 ? 100 * med[top] / total : 0
+    }' "$1"
+}
+
+# What dominates an effect's GPU frame, and whether anything of ours (not the effect's fixed passes)
+# could be cut.
+dominant() {
+  case "$1" in
+    intro) echo "the full-screen background and the distorted titles; the blur chain is the effect's own. Nothing of ours runs in between: the passes are the effect's fixed work." ;;
+    landscape) echo "the sky and the lower terrain surface (about 960 000 triangles through a geometry shader). Both are the effect's fixed passes; the chunk culling that decides what is drawn is already the effect's own." ;;
+    plexus) echo "the glowing line strips and the sky; the passes are the effect's fixed work." ;;
+    tunnel) echo "the tunnel faces and the soft sprites; the passes are the effect's fixed work." ;;
+    split) echo "the translucent tubes into the weighted-blend targets; the passes are the effect's fixed work." ;;
+    credits) echo "the particle wave and its blur; the passes are the effect's fixed work." ;;
+    *) echo "not analysed." ;;
+  esac
+}
+
 peak_kib() { awk -F': ' '/Maximum resident set size/ { print $2 }' "$1"; }
 
 effects=(intro landscape plexus tunnel split credits)
@@ -140,6 +190,7 @@ for size in "${sizes[@]}"; do
     command[$e-$size]="${display}/usr/bin/time -v -o $base.time ./orvane --capture $out/frames --size $size --fps 5 --from $from --to $to --stats $base.csv"
     if [ "$measure" = 1 ]; then
       run "${command[$e-$size]}"
+      grep 'peak resident memory' "$out/log" | tail -n 1 >"$base.memory"
       rm -rf "$out/frames"
     fi
   done
@@ -159,20 +210,25 @@ for i in 1 2 3; do
   png1=$(stat -c %.9Y "$out/startup/frame_00001.png")
   f0=$(awk -F, '$1 == "0" { print $6; exit }' "$out/startup.csv")
   f1=$(awk -F, '$1 == "1" { print $6; exit }' "$out/startup.csv")
-  awk -v l="$launch" -v p0="$png0" -v p1="$png1" -v f0="$f0" -v f1="$f1" \
-    'BEGIN { w = (p1 - p0) - f1 / 1000; printf "%.2f %.3f %.3f\n", p0 - l - f0 / 1000 - w, f0 / 1000, w }' >>"$out/startup.txt"
+  split=$(grep -o 'start-up [0-9.]* s, warm-up [0-9.]* s' "$out/log" | tail -n 1 | awk '{ print $2, $5 }')
+  awk -v l="$launch" -v p0="$png0" -v p1="$png1" -v f0="$f0" -v f1="$f1" -v split="$split" \
+    'BEGIN { w = (p1 - p0) - f1 / 1000; printf "%.2f %.3f %.3f %s\n", p0 - l - f0 / 1000 - w, f0 / 1000, w, split }' >>"$out/startup.txt"
   rm -rf "$out/startup"
 done
 mapfile -t startups <"$out/startup.txt"
 startup_median=$(printf '%s\n' "${startups[@]}" | cut -d' ' -f1 | median)
+prewarm_median=$(printf '%s\n' "${startups[@]}" | cut -d' ' -f4 | median)
+warmup_median=$(printf '%s\n' "${startups[@]}" | cut -d' ' -f5 | median)
 
 # --- landscape benchmarks -----------------------------------------------------------------------
 # Two runs: a CSV report needs the same counters in every row, and the two kinds count different things.
 bench_args="--benchmark_repetitions=3 --benchmark_report_aggregates_only=true --benchmark_out_format=csv"
 bench_cmds=("./bench/bench_landscape --benchmark_filter=StreamChunks $bench_args --benchmark_out=$out/bench_stream.csv"
             "./bench/bench_landscape --benchmark_filter=FlockStep $bench_args --benchmark_out=$out/bench_flock.csv")
+gpu_cmd="${display}./bench/bench_gpu --benchmark_filter=BundleDraw $bench_args --benchmark_out=$out/bench_gpu.csv"
 if [ "$measure" = 1 ]; then
   for c in "${bench_cmds[@]}"; do run "$c"; done
+  run "$gpu_cmd"
   cut -d' ' -f1-3 /proc/loadavg >"$out/load_after"
   echo $(($(date +%s) - $(cat "$out/started"))) >"$out/elapsed"
   git -C "$root" rev-parse --short HEAD >"$out/commit"
@@ -251,20 +307,27 @@ cpu_over=()  # effects whose median update + render is over a 60 Hz frame
   echo
   echo "## Start-up time"
   echo
-  echo "From launch to the first frame at 1280x720: **$startup_median s** (median of three runs)."
-  echo "The shell records the time and then execs the demo, once the virtual display is up; the demo"
-  echo "writes each frame's PNG as soon as the frame is read back. So start-up is the time of frame 0's"
-  echo "PNG, less the launch time, frame 0's \`frame_ms\` and the time to write one PNG, the last estimated"
-  echo "from frame 1 as (time of frame 1's PNG - time of frame 0's PNG - frame 1's \`frame_ms\`). It covers loading the"
-  echo "archive, creating the device and compiling every shader, the effects' start-up and the first"
-  echo "tick's set-up, but not the first frame's own work."
+  echo "From launch to the first frame at 1280x720: **$startup_median s** (median of three runs), of which"
+  echo "**$prewarm_median s** before the warm-up and **$warmup_median s** the warm-up passes (the demo's own"
+  echo "start-up line, \"orvane: start-up S s, warm-up W s\")."
   echo
-  echo "| run | start-up s | frame 0 s | PNG write s |"
-  echo "|---|---:|---:|---:|"
+  echo "*Before the warm-up* is all of the start-up sequence: finding and reading the archive, the"
+  echo "settings, the blackboard, the scheduler, the device and every shader, and every effect's"
+  echo "\`Init\` with its buffers, textures and simulated warm-up steps, and opening the soundtrack."
+  echo "*The warm-up* is the fixed passes that render every effect at time zero before the clock starts,"
+  echo "and waiting for the soundtrack's samples if they are not decoded by then. The launch-to-first-frame"
+  echo "figure adds what happens before \`main\` and the first tick's set-up: the shell records the time"
+  echo "and then execs the demo, once the virtual display is up; the demo writes each frame's PNG as soon"
+  echo "as the frame is read back, so start-up is the time of frame 0's PNG, less the launch time, frame"
+  echo "0's \`frame_ms\` and the time to write one PNG, the last estimated from frame 1 as (time of frame 1's"
+  echo "PNG - time of frame 0's PNG - frame 1's \`frame_ms\`)."
+  echo
+  echo "| run | launch to first frame s | before the warm-up s | warm-up s | frame 0 s | PNG write s |"
+  echo "|---|---:|---:|---:|---:|---:|"
   i=1
   for s in "${startups[@]}"; do
-    read -r a b c <<<"$s"
-    echo "| $i | $a | $b | $c |"
+    read -r a b c d w <<<"$s"
+    echo "| $i | $a | ${d:-n/a} | ${w:-n/a} | $b | $c |"
     i=$((i + 1))
   done
   echo
@@ -272,6 +335,8 @@ cpu_over=()  # effects whose median update + render is over a 60 Hz frame
   echo "$startup_cmd"
   echo "stat -c %.9Y $out/startup/frame_00000.png $out/startup/frame_00001.png"
   echo '```'
+  echo
+  startup_notes
   echo
   echo "## Peak resident memory"
   echo
@@ -292,6 +357,63 @@ cpu_over=()  # effects whose median update + render is over a 60 Hz frame
   done
   echo
   echo "Largest: **$(awk -v k="$peak" 'BEGIN { printf "%.0f", k / 1024 }') MiB**. Commands: those of the captures above."
+  echo
+  echo "Where it went, from the demo's memory line at the end of each 1280x720 capture (\"orvane: peak"
+  echo "resident memory ...\"): the buffers and textures the effects create (llvmpipe keeps them in the"
+  echo "process's memory; every mip level counted), the decoded soundtrack, the resident pages of the"
+  echo "shared libraries (file-backed), and the rest: the program's own data and the rasteriser's"
+  echo "working memory."
+  echo
+  echo "| effect | peak MiB | GPU buffers MiB | GPU textures MiB | soundtrack MiB | libraries MiB | the rest MiB |"
+  echo "|---|---:|---:|---:|---:|---:|---:|"
+  for e in "${effects[@]}"; do
+    line=$(cat "$out/$e-1280x720.memory" 2>/dev/null || true)
+    echo "$line" | awk -v e="$e" '{
+      for (i = 1; i <= NF; i++) if ($i == "MiB" || $i == "MiB,") { v[++n] = $(i - 1); sub(/:$/, "", v[n]) }
+      if (n < 6) { printf "| %s | n/a | | | | | |\n", e; exit }
+      printf "| %s | %s | %s | %s | %s | %s | %s |\n", e, v[1], v[2], v[3], v[4], v[5], v[6] }'
+  done
+  echo
+  memory_notes
+  echo
+  echo "## GPU time per pass at 1280x720"
+  echo
+  echo "From the passes file of the same captures (\`--stats FILE\` writes \`FILE-passes.csv\`): every"
+  echo "draw and dispatch is a pass, timed on the GPU with timestamp queries read back a few frames later."
+  echo "Median over the sampled frames; the share is of the sum of the medians. llvmpipe runs a pass's"
+  echo "rasterising when the scene is flushed (at a target change, a read-back or a dispatch), and its"
+  echo "timestamps mark those flushes, so a pass drawn into the same target as the passes after it"
+  echo "can show 0 and the next flush carries its time: read a run of passes into one target as one."
+  for e in "${effects[@]}"; do
+    m=${middle[$e]}
+    pass_table "$out/$e-1280x720-passes.csv" "$e" "$((m - 2))" >"$out/$e.passes"
+    read -r _ top share < <(grep '^TOP' "$out/$e.passes" || echo "TOP - -")
+    echo
+    echo "### $e"
+    echo
+    echo "| pass | target | shader | draws | GPU ms | share |"
+    echo "|---:|---|---|---|---:|---:|"
+    grep -v '^TOP' "$out/$e.passes"
+    echo
+    echo "Largest: pass $top ($share % of the GPU frame). Dominated by $(dominant "$e")"
+  done
+  echo
+  echo "## The GPU layer against raw OpenGL"
+  echo
+  echo "One bundle bound and drawn (program pipeline, input layout, vertex and index buffers, constant"
+  echo "buffer, texture and sampler, blend, depth and rasteriser state, then a draw), through the layer and"
+  echo "as the same raw OpenGL calls, median CPU time per bind and draw of five repetitions. The layer keeps"
+  echo "every check it makes; the check of a shader combination runs once per combination, and a binding"
+  echo "that is already in place is not made again."
+  echo
+  echo "| benchmark | ns per bind and draw |"
+  echo "|---|---:|"
+  awk -F, '$1 ~ /_median"?$/ { n = $1; gsub(/"/, "", n); sub(/_median$/, "", n); t[n] = $4; print "| " n " | " sprintf("%.0f", $4) " |" }
+    END { if (t["BM_BundleDraw_RawGl"] > 0) printf "\nLayer / raw OpenGL: **%.2f**.\n", t["BM_BundleDraw_Layer"] / t["BM_BundleDraw_RawGl"] }' "$out/bench_gpu.csv"
+  echo
+  echo '```sh'
+  echo "$gpu_cmd"
+  echo '```'
   echo
   echo "## Landscape: terrain streaming and flock step, parallel against one thread"
   echo

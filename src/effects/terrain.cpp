@@ -38,7 +38,9 @@ void GenerateChunk(Chunk& chunk) {
 
 // --- cache --------------------------------------------------------------------------------------
 
-ChunkCache::ChunkCache() : _records(std::make_unique<Chunk[]>(CHUNK_CACHE_SIZE)) {
+// The records' grids are left as allocated: each is filled by its generation task before it is
+// read, so the 60 MiB of the cache only become resident as the ground is first generated.
+ChunkCache::ChunkCache() : _records(std::make_unique_for_overwrite<Chunk[]>(CHUNK_CACHE_SIZE)) {
   _map.reserve(size_t(CHUNK_CACHE_SIZE) * 2);
 }
 
