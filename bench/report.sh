@@ -94,6 +94,54 @@ cause() {
   esac
 }
 
+# How start-up was profiled, and what is left in it.
+startup_notes() {
+  echo "Profiled with \`perf record -F 500 --call-graph dwarf\` on the start-up command (and the same"
+  echo "measured with the start-up line), the work before the warm-up took 2.1 to 2.4 s at 6001df8: decoding"
+  echo "the soundtrack 0.66 s, the split's buffers 0.44 s, the tunnel's rope warm-up 0.23 s, the intro's"
+  echo "rings and the credits' wave 0.2 s each (their warm-up steps computed every step's vertices, of"
+  echo "which only the last are drawn), the landscape 0.19 s, the device and shaders 0.13 s. Since then:"
+  echo
+  echo "- the soundtrack's header is read at once (a file that is not sound still fails start-up) and its"
+  echo "  samples are decoded on a worker, which the warm-up overlaps; the first play or seek waits for it;"
+  echo "- the warm-up steps of the intro's rings and the credits' wave place their vertices on the last"
+  echo "  step only (the same numbers, without a sine and cosine per particle per step);"
+  echo "- the tunnel's ropes take their warm-up steps on the workers, one task a rope, while the effects"
+  echo "  after it start; whatever touches the ropes waits for them;"
+  echo "- the terrain cache's 60 MiB of grids are no longer zeroed when it is made."
+  echo
+  echo "The largest part left is the driver's: creating the split's two dynamic vertex buffers"
+  echo "(10 Mi x 24 and 6 Mi x 16 bytes, 336 MiB, sizes the effect fixes). Mesa's llvmpipe zero-fills every"
+  echo "new buffer inside \`glNamedBufferStorage\` (the profile's \`memset\` under \`Device::CreateBuffer\`,"
+  echo "about 0.35 s with its page faults), and no OpenGL call on this Mesa (22.3) makes a buffer without"
+  echo "it; the layer passes no data and makes no CPU copy of its own. Nothing is loaded twice: every"
+  echo "archive entry and shader is read once. Mesa's on-disk shader cache is on by default"
+  echo "(\`~/.cache/mesa_shader_cache\`) and serves the warm-up's shaders from the second run on: with"
+  echo "\`MESA_SHADER_CACHE_DISABLE=true\` the warm-up took 10.9 to 11.2 s against 8.1 to 8.5 s with it,"
+  echo "before the warm-up unchanged; the runs above use the cache as a player's second start would."
+}
+
+# How the peak memory was profiled.
+memory_notes() {
+  echo "A heap profile splits the rest further (\`heaptrack ./orvane --capture DIR --size 1280x720 --fps 5"
+  echo "--from 32 --to 33\` at 1ed5f2f, the landscape being the largest): the heap peaked at 931 MiB, of which"
+  echo "744 MiB were allocated inside the driver. 553 MiB of those are the GPU objects above; the other"
+  echo "190 MiB are the rasteriser's working memory: about 140 MiB allocated while it draws (the vertices the"
+  echo "geometry shaders emit for the landscape's million triangles, and the binned scenes) and the rest"
+  echo "while it compiles the shaders. The program's own heap at that peak is about 80 MiB beyond the 56 MiB"
+  echo "soundtrack: the terrain cache (2048 chunk records of 30 KiB, the effect's fixed size) 61 MiB, the"
+  echo "plexus's neighbour rows 6 MiB, the debug-line buffer 4 MiB, the capture's read-back 4 MiB, and small"
+  echo "things. So on this machine the goal of 150 MiB beyond the GPU objects and the soundtrack cannot be"
+  echo "met while the software rasteriser's working memory and the LLVM and Mesa libraries live in the"
+  echo "process; the program's own share is about half of it. No object is held twice: buffers and"
+  echo "textures are made from the caller's data and keep no CPU copy (a dynamic texture keeps one staging"
+  echo "copy of its level 0 between uploads, and no effect makes one), the soundtrack is decoded once and"
+  echo "moved, not converted, when it is already stereo at the output rate, archive entries are decoded"
+  echo "into a buffer that is freed once uploaded, and the archive itself (0.2 MiB) stays in memory as the"
+  echo "resource manager reads it. Since the report at d9332ad the terrain cache's grids are no longer"
+  echo "zeroed when it is made, so they become resident only as the ground is generated."
+}
+
 # What else a reader of the figures should know about this run.
 notes() {
   echo "What the figures mean, and what was found while making them:"
@@ -105,10 +153,6 @@ notes() {
   echo "- At 5 frames per second each frame runs 20 fixed steps of 0.01 s (the landscape's flocks and camera),"
   echo "  against about 1.7 at 60 frames per second, so a fixed-step effect's update column is about 12 times"
   echo "  what a 60 Hz frame would cost."
-  echo "- Start-up (profiled with \`perf record -g\` on the start-up command): the largest shares are creating"
-  echo "  the split's two dynamic vertex buffers (10 Mi x 24 bytes and 6 Mi x 16 bytes, about 336 MiB, which the"
-  echo "  driver fills with zeros page by page), decoding the whole soundtrack into memory, and every effect's"
-  echo "  first pass at time zero, rendered at full size. The same buffers are most of the peak resident memory."
   if git -C "$root" merge-base --is-ancestor 7fdcce2 "$(cat "$out/commit")" 2>/dev/null &&
      git -C "$root" merge-base --is-ancestor 16d8a73 "$(cat "$out/commit")" 2>/dev/null; then
     echo "- Particle sprites (point lists that a geometry shader grows into quads) were being fixed in the GPU"
@@ -414,6 +458,25 @@ cpu_over=()  # effects whose median update + render is over a 60 Hz frame
   echo '```sh'
   echo "$gpu_cmd"
   echo '```'
+  echo
+  echo "## Before and after"
+  echo
+  echo "The figures before this round of work, measured on this machine with the commands of this report"
+  echo "(start-up, memory: the report at d9332ad; the split of start-up: the start-up line on 6001df8; the"
+  echo "GPU layer: bench_gpu before the layer skipped rebinding), and now:"
+  echo
+  rest_max=$(for e in "${effects[@]}"; do awk '{ for (i = 1; i <= NF; i++) if ($i == "rest") v = $(i + 1) } END { if (v != "") print v }' "$out/$e-1280x720.memory" 2>/dev/null; done | largest)
+  beyond_max=$(for e in "${effects[@]}"; do awk '{ for (i = 1; i <= NF; i++) { if ($i == "rest") v = $(i + 1); if ($i == "libraries") l = $(i + 1) } } END { if (v != "") print v + l }' "$out/$e-1280x720.memory" 2>/dev/null; done | largest)
+  ratio=$(awk -F, '$1 ~ /BM_BundleDraw_Layer_median/ { l = $4 } $1 ~ /BM_BundleDraw_RawGl_median/ { r = $4 }
+    END { if (r > 0) printf "%.2f", l / r; else print "n/a" }' "$out/bench_gpu.csv")
+  echo "| figure | before | now | goal |"
+  echo "|---|---:|---:|---:|"
+  echo "| launch to first frame at 1280x720, s | 8.83 | $startup_median | |"
+  echo "| start-up before the warm-up at 1280x720, s | 2.2 to 2.4 | $prewarm_median | 1.0 |"
+  echo "| peak resident memory, largest capture, MiB | 1091 | $(awk -v k="$peak" 'BEGIN { printf "%.0f", k / 1024 }') | |"
+  echo "| peak memory beyond the GPU objects and the soundtrack, largest, MiB | - | $beyond_max | 150 |"
+  echo "| of which not the libraries' pages (program data and the rasteriser's working memory), MiB | - | $rest_max | |"
+  echo "| bundle bind and draw, layer / raw OpenGL | 1.8 | $ratio | 1.2 |"
   echo
   echo "## Landscape: terrain streaming and flock step, parallel against one thread"
   echo
