@@ -49,7 +49,9 @@ std::vector<std::string> FfmpegArguments(const CommandLine& cl, uint32_t width, 
   if (!soundtrack.empty()) {
     args.insert(args.end(), {"-ss", std::to_string(cl.fromSeconds), "-i", soundtrack, "-c:a", "aac", "-shortest"});
   }
-  args.insert(args.end(), {"-c:v", "libx264", "-pix_fmt", "yuv420p", cl.captureVideo});
+  // veryfast: at the default preset libx264 on two cores falls behind the faster effects and holds
+  // the render loop back; the files come out about as large, a little softer.
+  args.insert(args.end(), {"-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", cl.captureVideo});
   return args;
 }
 
