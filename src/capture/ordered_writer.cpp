@@ -48,13 +48,14 @@ void OrderedWriter::EncodeLoop() {
     CaptureFrame frame = std::move(_toEncode.front());
     _toEncode.pop_front();
     // After a failure nothing more is written, so there is no point encoding it.
+    std::string error;
     if (_error.empty()) {
       lock.unlock();
-      std::string error = _encode(frame);
+      error = _encode(frame);
       lock.lock();
-      if (!error.empty() && _error.empty()) _error = std::move(error);
     }
-    _toWrite.emplace(frame.index, std::move(frame));
+    const int64_t index = frame.index;
+    _toWrite.emplace(index, Encoded{std::move(frame), std::move(error)});
     _changed.notify_all();
   }
 }
@@ -65,13 +66,14 @@ void OrderedWriter::WriteLoop() {
     _changed.wait(lock, [&] { return _toWrite.contains(_nextToWrite) || (_finishing && _nextToWrite == _pushed); });
     auto next = _toWrite.find(_nextToWrite);
     if (next == _toWrite.end()) return;  // finishing, and every frame pushed has had its turn
-    CaptureFrame frame = std::move(next->second);
+    Encoded encoded = std::move(next->second);
     _toWrite.erase(next);
+    if (_error.empty() && !encoded.error.empty()) _error = std::move(encoded.error);
     if (_error.empty()) {
       lock.unlock();
-      std::string error = _write(frame);
+      std::string error = _write(encoded.frame);
       lock.lock();
-      if (!error.empty() && _error.empty()) _error = std::move(error);
+      if (!error.empty()) _error = std::move(error);
     }
     ++_nextToWrite;
     _changed.notify_all();

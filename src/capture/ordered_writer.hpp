@@ -56,7 +56,11 @@ class OrderedWriter {
   mutable std::mutex _mutex;
   std::condition_variable _changed;  // a frame pushed, encoded or written, a failure, the end
   std::deque<CaptureFrame> _toEncode;        // oldest first
-  std::map<int64_t, CaptureFrame> _toWrite;  // encoded, waiting for their turn
+  struct Encoded {
+    CaptureFrame frame;
+    std::string error;  // from the encode step: reported in the frame's turn, after those before it
+  };
+  std::map<int64_t, Encoded> _toWrite;       // encoded, waiting for their turn
   int64_t _pushed = 0;
   int64_t _nextToWrite = 0;  // every frame before it is written, or dropped after a failure
   bool _finishing = false;

@@ -70,10 +70,11 @@ TEST(OrderedWriterConcurrent, AFailedWriteStopsTheWriterAndIsReported) {
   EXPECT_FALSE(writer.Push(Pixels(0)));
 }
 
+// In its turn: the frames before it are still written, whichever finished encoding first.
 TEST(OrderedWriterConcurrent, AFailedEncodingIsReportedAndNothingAfterItIsWritten) {
   std::vector<int> written;
   OrderedWriter writer(
-      1, 2, [](CaptureFrame& f) { return f.index == 1 ? std::string("cannot encode frame 1") : std::string(); },
+      2, 2, [](CaptureFrame& f) { return f.index == 1 ? std::string("cannot encode frame 1") : std::string(); },
       [&](CaptureFrame& f) {
         written.push_back(f.pixels.at(0));
         return std::string();
