@@ -232,9 +232,13 @@ capture_throughput() {
   done
   echo
   echo "Before the frames were read back asynchronously and encoded on worker threads (commit 2055725:"
-  echo "a synchronous read-back and the PNG written on the main thread), the PNG capture at 640x360"
-  echo "took a loop of 222.2 s for 140.1 s of frame_ms, a ratio of 1.59 (measured once by hand from the"
-  echo "PNGs' times, under the same load as the other runs)."
+  echo "a synchronous read-back that waited for the rasteriser, then the PNG written on the main thread),"
+  echo "the same PNG captures took a loop of 222.2 s for 140.1 s of frame_ms at 640x360 (1.59) and"
+  echo "497.5 s for 210.8 s at 1280x720 (2.36), measured once by hand from the times of the first and last"
+  echo "PNG (that build prints no loop time); a video was then made from the PNGs in a second pass."
+  echo "Both ratios and times move with other work on the two cores: a build running beside a capture"
+  echo "slows the rasteriser and the encoders alike, and what the encoders cannot get of the cores shows"
+  echo "as the main thread waiting for a free place in the writer's queue."
   echo
   echo '```sh'
   for size in "${capture_sizes[@]}"; do

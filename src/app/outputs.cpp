@@ -76,9 +76,10 @@ bool App::CheckOutputs(std::string& error) {
   // ffmpeg would find out only once the capture has rendered its first frames.
   if (const std::string& video = _commandLine.captureVideo; !video.empty()) {
     const std::string folder = fs::path(video).parent_path().string();
-    if (!fs::is_directory(folder) || access(folder.c_str(), W_OK) != 0) {
+    const bool isFolder = fs::is_directory(folder);
+    if (!isFolder || access(folder.c_str(), W_OK) != 0) {
       error = "--capture-video " + video + ": cannot write into " + folder + " (" +
-              (fs::is_directory(folder) ? std::strerror(errno) : "no such folder") + ")";
+              (isFolder ? std::strerror(errno) : "no such folder") + ")";
       return false;
     }
   }

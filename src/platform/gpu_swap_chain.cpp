@@ -112,7 +112,11 @@ bool SwapChain::StartReadBack() {
   slot.fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
   // Sends the frame to the rasteriser now, so it draws while the next frame is prepared.
   glFlush();
-  if (GlFailed() || !slot.fence) return false;
+  if (GlFailed() || !slot.fence) {
+    if (slot.fence) glDeleteSync(static_cast<GLsync>(slot.fence));
+    slot.fence = nullptr;
+    return false;
+  }
   ++_pendingReadBacks;
   return true;
 }
