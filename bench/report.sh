@@ -285,6 +285,70 @@ commit=$(cat "$out/commit")
 renderer=$(grep -m1 -o 'Using adapter: .*' "$out/log" | sed 's/Using adapter: //' || true)
 cpu=$(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //')
 
+# --- capture throughput: the whole demo captured, into PNGs and into a video alone ----------------
+# Its own section: capture_throughput measures (unless REPORT_ONLY) and prints it. The goal is a
+# capture loop whose wall time is at most 1.15 times the sum of its frames' frame_ms (in a capture,
+# a frame's time runs from the start of its tick until the frame is handed to the read-back), i.e.
+# reading back, encoding and writing hide behind the rendering. The whole demo at 1280x720 renders
+# for about half a second a landscape frame here, so every run uses 5 frames per second.
+capture_sizes=(640x360 1280x720)
+capture_command() {  # size png|video
+  local target="--capture $out/capture-frames"
+  [ "$2" = video ] && target="--capture-video $out/capture-$1.mp4"
+  echo "${display}./orvane $target --size $1 --fps 5 --stats $out/capture-$2-$1.csv > $out/capture-$2-$1.out 2>&1"
+}
+capture_throughput() {
+  local size kind
+  if [ "$measure" = 1 ]; then
+    for size in "${capture_sizes[@]}"; do
+      for kind in png video; do
+        run "$(capture_command "$size" "$kind")"
+        rm -rf "$out/capture-frames" "$out/capture-$size.mp4"
+      done
+    done
+  fi
+  echo "## Capture throughput"
+  echo
+  echo "The whole demo captured at 5 frames per second (about 155 s of demo time), into PNG frames"
+  echo "(\`--capture DIR\`) and into a video alone (\`--capture-video FILE\`, frames piped raw into ffmpeg:"
+  echo "libx264 and the soundtrack in AAC). *Loop* is the capture loop's wall time, from the first frame"
+  echo "until the last file is written and ffmpeg has finished, as the demo prints it in its last line;"
+  echo "*frames* is the sum of the frames' \`frame_ms\` from \`--stats\` (tick start to hand-off). The goal"
+  echo "is a ratio of at most 1.15: reading back, encoding and writing hide behind the rendering."
+  echo
+  echo "| size | output | frames | loop s | sum of frame_ms s | ratio |"
+  echo "|---|---|---:|---:|---:|---:|"
+  for size in "${capture_sizes[@]}"; do
+    for kind in png video; do
+      local last frames loop sum
+      last=$(grep -a 'frames written to' "$out/capture-$kind-$size.out" | tail -n 1)
+      frames=$(awk '{ print $2 }' <<<"$last")
+      loop=$(sed -n 's/.* in \([0-9.]*\) s .*/\1/p' <<<"$last")
+      sum=$(awk -F, 'NR > 1 && !($1 in seen) { seen[$1] = 1; t += $6 } END { printf "%.1f", t / 1000 }' \
+        "$out/capture-$kind-$size.csv")
+      echo "| $size | $kind | ${frames:-n/a} | ${loop:-n/a} | $sum |" \
+        "$(awk -v l="$loop" -v s="$sum" 'BEGIN { if (l + 0 > 0 && s + 0 > 0) printf "%.2f", l / s; else print "n/a" }') |"
+    done
+  done
+  echo
+  echo "Before the frames were read back asynchronously and encoded on worker threads (commit 2055725:"
+  echo "a synchronous read-back that waited for the rasteriser, then the PNG written on the main thread),"
+  echo "the same PNG captures took a loop of 222.2 s for 140.1 s of frame_ms at 640x360 (1.59) and"
+  echo "497.5 s for 210.8 s at 1280x720 (2.36), measured once by hand from the times of the first and last"
+  echo "PNG (that build prints no loop time); a video was then made from the PNGs in a second pass."
+  echo "Both ratios and times move with other work on the two cores: a build running beside a capture"
+  echo "slows the rasteriser and the encoders alike, and what the encoders cannot get of the cores shows"
+  echo "as the main thread waiting for a free place in the writer's queue."
+  echo
+  echo '```sh'
+  for size in "${capture_sizes[@]}"; do
+    for kind in png video; do capture_command "$size" "$kind"; done
+  done
+  echo '```'
+  echo
+}
+# --- end of capture throughput -------------------------------------------------------------------
+
 # --- the report ---------------------------------------------------------------------------------
 cpu_over=()  # effects whose median update + render is over a 60 Hz frame
 {
@@ -523,6 +587,7 @@ cpu_over=()  # effects whose median update + render is over a 60 Hz frame
   printf '%s\n' "${bench_cmds[@]}"
   echo '```'
   echo
+  capture_throughput
   echo "## Over 16.7 ms of CPU work per frame"
   echo
   if [ "${#cpu_over[@]}" -eq 0 ]; then

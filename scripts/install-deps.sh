@@ -11,7 +11,7 @@ packages=(
   liblz4-dev libstb-dev libfreetype-dev fonts-dejavu-core
   libsdl2-dev libgtk-3-dev libepoxy-dev libsndfile1-dev
   glslang-tools glslang-dev spirv-cross libspirv-cross-c-shared-dev
-  libgl1-mesa-dri libegl-mesa0 mesa-utils xvfb xauth xdotool x11-utils time
+  libgl1-mesa-dri libegl-mesa0 mesa-utils xvfb xauth xdotool x11-utils time ffmpeg
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -2,8 +2,8 @@
 # Builds everything and plays the demo. Installs its own dependencies.
 #
 # With a display: the demo starts with its mode dialog (arguments are passed on, e.g. --mode 1280x720).
-# Without one: the demo is captured headless under a virtual display, into captures/orvane.mp4 when
-# ffmpeg is installed, else into PNG frames under captures/frames.
+# Without one: the demo is captured headless under a virtual display straight into
+# captures/orvane.mp4 with its soundtrack (ffmpeg encodes the frames as they are rendered).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -16,15 +16,8 @@ if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
 fi
 
 out="$PWD/captures"
-rm -rf "$out/frames"
 mkdir -p "$out"
-args=(--capture "$out/frames" --size 640x360 --fps 25)
-if command -v ffmpeg >/dev/null 2>&1; then args+=(--capture-video "$out/orvane.mp4"); fi
 echo "No display: capturing the demo headless (640x360, 25 frames per second)."
 cd build
-xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ./orvane "${args[@]}" "$@"
-if [ -f "$out/orvane.mp4" ]; then
-  echo "The demo is in $out/orvane.mp4"
-else
-  echo "The demo is in $out/frames (PNG frames; install ffmpeg for a video)"
-fi
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ./orvane --capture-video "$out/orvane.mp4" --size 640x360 --fps 25 "$@"
+echo "The demo is in $out/orvane.mp4"

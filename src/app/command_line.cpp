@@ -40,10 +40,11 @@ const char* CommandLineHelp() {
          "  --windowed            play in a window (the default with --mode)\n"
          "  --fullscreen          play full screen\n"
          "  --capture DIR         render offline into DIR/frame_NNNNN.png, without sound\n"
+         "  --capture-video FILE  render offline into FILE (e.g. orvane.mp4) with the soundtrack,\n"
+         "                        using ffmpeg; alone or with --capture DIR\n"
          "  --fps N               frames per second of a capture (default 30)\n"
          "  --size WxH            resolution of a capture (default 1280x720)\n"
          "  --from S, --to S      capture only demo time S to S (seconds)\n"
-         "  --capture-video FILE  also write FILE (e.g. orvane.mp4) with the soundtrack, using ffmpeg\n"
          "  --stats FILE          write per-frame CPU times of each effect to FILE, and the GPU\n"
          "                        time of every pass to FILE-passes.csv\n"
          "  --check-finite        after every pass, look for NaN or infinity in what it wrote;\n"
@@ -117,17 +118,12 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
       captureOnly = arg;
     }
   }
-  if (!captureOnly.empty() && out.captureDir.empty()) {
-    error = captureOnly + " only applies to a capture; add --capture DIR";
+  if (!captureOnly.empty() && !out.Capturing()) {
+    error = captureOnly + " only applies to a capture; add --capture DIR or --capture-video FILE";
     return false;
   }
   if (modeGiven && sizeGiven) {
     error = "--mode chooses a display and --size a capture's size; give one of them";
-    return false;
-  }
-
-  if (!out.captureVideo.empty() && out.captureDir.empty()) {
-    error = "--capture-video needs --capture DIR for its frames";
     return false;
   }
   if (out.Capturing()) {

@@ -20,12 +20,13 @@ struct CommandLine {
   bool skipDialog = false;
   bool windowed = true;
 
-  // --capture DIR renders the timeline offline at a fixed step into DIR/frame_NNNNN.png.
+  // --capture DIR renders the timeline offline at a fixed step into DIR/frame_NNNNN.png;
+  // --capture-video FILE into a video with the soundtrack (made by ffmpeg). Either or both.
   std::string captureDir;
   int captureFps = 30;
   double fromSeconds = 0.0;
   double toSeconds = -1.0;   // negative: the end of the timeline
-  std::string captureVideo;  // --capture-video FILE.mp4: also mux the frames with the soundtrack
+  std::string captureVideo;
 
   std::string statsFile;     // --stats FILE: per-frame CPU times per effect
 
@@ -43,7 +44,7 @@ struct CommandLine {
   double loopStart = 0.0;
   double loopEnd = -1.0;  // negative: no loop
 
-  bool Capturing() const { return !captureDir.empty(); }
+  bool Capturing() const { return !captureDir.empty() || !captureVideo.empty(); }
 };
 
 // Parses argv. On a malformed command line returns false and puts the reason in error.

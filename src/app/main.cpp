@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
   }
   ResolveOutputPaths(commandLine, startDir);
   std::free(startDir);
-  if (commandLine.Capturing() && !PrepareCaptureDir(commandLine.captureDir, error)) {
+  if (!commandLine.captureDir.empty() && !PrepareCaptureDir(commandLine.captureDir, error)) {
     std::fprintf(stderr, "orvane: %s\n", error.c_str());
     return 2;
   }

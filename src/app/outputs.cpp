@@ -73,6 +73,16 @@ bool App::CheckOutputs(std::string& error) {
       return false;
     }
   }
+  // ffmpeg would find out only once the capture has rendered its first frames.
+  if (const std::string& video = _commandLine.captureVideo; !video.empty()) {
+    const std::string folder = fs::path(video).parent_path().string();
+    const bool isFolder = fs::is_directory(folder);
+    if (!isFolder || access(folder.c_str(), W_OK) != 0) {
+      error = "--capture-video " + video + ": cannot write into " + folder + " (" +
+              (isFolder ? std::strerror(errno) : "no such folder") + ")";
+      return false;
+    }
+  }
 
   if (_commandLine.Capturing()) {
     int64_t end = 0;

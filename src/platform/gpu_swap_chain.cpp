@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <cstring>
+
 #include "app/log.hpp"
 #include "platform/gpu_context.hpp"
 #include "platform/gpu_gl.hpp"
@@ -48,6 +50,10 @@ SwapChain::~SwapChain() {
   // The output window may be gone by now; the context goes back to the device's own window.
   SDL_GL_MakeCurrent(_device->HiddenWindow(), _device->GlContext());
   glDeleteFramebuffers(1, &_readFramebuffer);
+  for (ReadBackSlot& slot : _readBackSlots) {
+    if (slot.fence) glDeleteSync(static_cast<GLsync>(slot.fence));
+    if (slot.buffer) glDeleteBuffers(1, &slot.buffer);
+  }
 }
 
 HResult SwapChain::GetBuffer(uint32_t index, Texture2D** out) {
@@ -84,6 +90,55 @@ bool SwapChain::ReadBackBuffer(std::vector<uint8_t>& rgba8) {
   DeviceContext* context = nullptr;
   _device->GetImmediateContext(&context);
   return context->ReadTexture(_backBuffer, rgba8);
+}
+
+// glReadPixels from the framebuffer holding the back buffer gives row 0 first, as ReadTexture
+// does: the same bytes in the same order, with nothing turned over.
+bool SwapChain::StartReadBack() {
+  if (_pendingReadBacks == READ_BACK_SLOTS) return false;
+  const GLsizei width = GLsizei(_desc.BufferDesc.Width), height = GLsizei(_desc.BufferDesc.Height);
+  ReadBackSlot& slot = _readBackSlots[(_oldestReadBack + _pendingReadBacks) % READ_BACK_SLOTS];
+  if (slot.buffer == 0) {
+    glCreateBuffers(1, &slot.buffer);
+    glNamedBufferStorage(slot.buffer, GLsizeiptr(width) * height * 4, nullptr, GL_MAP_READ_BIT);
+  }
+  // Nothing else binds these two targets (the device works through named objects), so they go
+  // back to zero rather than to a remembered binding.
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, _readFramebuffer);
+  glBindBuffer(GL_PIXEL_PACK_BUFFER, slot.buffer);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  slot.fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+  // Sends the frame to the rasteriser now, so it draws while the next frame is prepared.
+  glFlush();
+  if (GlFailed() || !slot.fence) {
+    if (slot.fence) glDeleteSync(static_cast<GLsync>(slot.fence));
+    slot.fence = nullptr;
+    return false;
+  }
+  ++_pendingReadBacks;
+  return true;
+}
+
+bool SwapChain::TakeReadBack(std::vector<uint8_t>& rgba8) {
+  if (_pendingReadBacks == 0) return false;
+  ReadBackSlot& slot = _readBackSlots[_oldestReadBack];
+  _oldestReadBack = (_oldestReadBack + 1) % READ_BACK_SLOTS;
+  --_pendingReadBacks;
+  const GLsync fence = static_cast<GLsync>(slot.fence);
+  slot.fence = nullptr;
+  GLenum waited;
+  do waited = glClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000);
+  while (waited == GL_TIMEOUT_EXPIRED);
+  glDeleteSync(fence);
+  if (waited == GL_WAIT_FAILED) return false;
+  const size_t size = size_t(_desc.BufferDesc.Width) * _desc.BufferDesc.Height * 4;
+  const void* mapped = glMapNamedBufferRange(slot.buffer, 0, GLsizeiptr(size), GL_MAP_READ_BIT);
+  if (!mapped) return false;
+  rgba8.resize(size);
+  std::memcpy(rgba8.data(), mapped, size);
+  return glUnmapNamedBuffer(slot.buffer) == GL_TRUE && !GlFailed();
 }
 
 }  // namespace kelv::platform

@@ -63,8 +63,18 @@ class SwapChain {
   // waits for the vertical blank, 0 does not. Without a window it does nothing.
   HResult Present(uint32_t syncInterval, uint32_t flags);
 
-  // The back buffer's pixels, RGBA8, top row first.
+  // The back buffer's pixels, RGBA8, top row first. Waits for everything drawn so far.
   bool ReadBackBuffer(std::vector<uint8_t>& rgba8);
+
+  // The same pixels without waiting, for a capture: StartReadBack queues a copy of the back buffer
+  // as it will be once the frame's drawing is done, and returns at once; TakeReadBack gives the
+  // oldest started copy, waiting only if the GPU has not reached it yet. A frame or two later it
+  // has, so the loop never stalls on the picture it just drew. READ_BACK_SLOTS copies can be
+  // started and not taken; StartReadBack is false beyond that (and on a GL error).
+  static constexpr int READ_BACK_SLOTS = 3;
+  bool StartReadBack();
+  bool TakeReadBack(std::vector<uint8_t>& rgba8);
+  int PendingReadBacks() const { return _pendingReadBacks; }
 
  private:
   friend HResult CreateSwapChain(Device* device, const SwapChainDesc* desc, SwapChain** out);
@@ -74,6 +84,13 @@ class SwapChain {
   SwapChainDesc _desc;
   Texture2D* _backBuffer = nullptr;
   uint32_t _readFramebuffer = 0;
+  struct ReadBackSlot {
+    uint32_t buffer = 0;     // a pixel-pack buffer the size of the back buffer
+    void* fence = nullptr;   // signalled once the copy into the buffer is done
+  };
+  ReadBackSlot _readBackSlots[READ_BACK_SLOTS];
+  int _oldestReadBack = 0;
+  int _pendingReadBacks = 0;
   int32_t _swapInterval = -1;  // as last given to the window system
 };
 

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #include "e2e.hpp"
 
@@ -21,10 +22,41 @@ TEST(Demo, PrintsTheInitFailureReportWhereNoAncestorHoldsTheArchive) {
   std::filesystem::remove_all(dir);
 }
 
+// What ffprobe says of a video's streams, as key=value lines.
+std::string Probe(const std::string& video) {
+  const RunResult probe = RunInBuildDir("ffprobe -v error -count_frames -show_entries "
+                                        "stream=codec_type,width,height,nb_read_frames -of default=nw=1 '" + video + "'");
+  EXPECT_EQ(probe.exitCode, 0) << probe.output;
+  return probe.output;
+}
+
+// A video of one second at 10 frames per second, alone or beside its PNG frames: the frames go to
+// ffmpeg as they are rendered, with the soundtrack beside them.
+TEST(Demo, VideoCaptureHasEveryFrameAndTheSoundtrack) {
+  for (const bool pictures : {false, true}) {
+    const std::string dir = FreshDirectory(pictures ? "video-and-frames" : "video-only");
+    const std::string frames = dir + "/frames";
+    const RunResult run = RunInBuildDir("./orvane --capture-video '" + dir + "/short.mp4' --size 160x90 --fps 10 "
+                                        "--from 20 --to 20.95" + (pictures ? " --capture '" + frames + "'" : ""));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("10 frames written"), std::string::npos) << run.output;
+    const std::string streams = Probe(dir + "/short.mp4");
+    for (const char* line : {"codec_type=video", "width=160", "height=90", "nb_read_frames=10", "codec_type=audio"}) {
+      EXPECT_NE(streams.find(line), std::string::npos) << "no " << line << " in\n" << streams;
+    }
+    if (pictures) {
+      EXPECT_EQ(ListFrames(frames).size(), 10u);
+    } else {
+      EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1) << "a video alone writes no picture";
+    }
+  }
+}
+
 TEST(Demo, TerminatedCaptureStopsAndKeepsItsFrames) {
   const std::string dir = FreshDirectory("terminated");
   // SIGTERM once the fourth frame is on disk; the loop bound keeps a broken demo from hanging here.
-  const RunResult run = RunInBuildDir("./orvane --capture '" + dir + "' --size 64x36 2>&1 & pid=$!; for i in $(seq 2400); do "
+  const RunResult run = RunInBuildDir("./orvane --capture '" + dir + "' --capture-video '" + dir + "/stopped.mp4' "
+                                      "--size 64x36 2>&1 & pid=$!; for i in $(seq 2400); do "
                                       "[ -e '" + dir + "/frame_00003.png' ] && break; sleep 0.1; done; kill -TERM $pid; "
                                       "wait $pid");
   EXPECT_EQ(run.exitCode, 128 + 15) << run.output;
@@ -32,6 +64,9 @@ TEST(Demo, TerminatedCaptureStopsAndKeepsItsFrames) {
   const size_t frames = ListFrames(dir).size();
   EXPECT_GE(frames, 4u);
   EXPECT_LT(frames, 160u * 30u) << "the whole demo was captured";
+  // Every frame rendered before the stop is in the video too, and the video is finished.
+  const std::string streams = Probe(dir + "/stopped.mp4");
+  EXPECT_NE(streams.find("nb_read_frames=" + std::to_string(frames) + "\n"), std::string::npos) << streams;
 }
 
 TEST(Demo, VersionAndHelp) {

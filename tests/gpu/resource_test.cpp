@@ -310,6 +310,45 @@ TEST_F(GpuTest, SwapChainBackBufferReadsTopRowFirst) {
   delete swapChain;
 }
 
+// The capture's read-back without waiting: the same bytes as ReadBackBuffer, each copy as the back
+// buffer was when it started (drawing after it changes nothing), taken oldest first.
+TEST_F(GpuTest, SwapChainReadBackWithoutWaitingGivesTheSameBytesInOrder) {
+  SwapChainDesc desc;
+  desc.BufferDesc.Width = desc.BufferDesc.Height = SIZE;
+  SwapChain* swapChain = nullptr;
+  ASSERT_TRUE(CreateSwapChain(_device, &desc, &swapChain));
+  Texture2D* backBuffer = nullptr;
+  swapChain->GetBuffer(0, &backBuffer);
+  RenderTargetView* rtv = nullptr;
+  ASSERT_TRUE(_device->CreateRenderTargetView(backBuffer, nullptr, &rtv));
+  const float black[4] = {0, 0, 0, 1}, blue[4] = {0, 0, 1, 1};
+  _context->ClearRenderTargetView(rtv, black);
+  _context->OMSetRenderTargets(1, &rtv, nullptr);
+  BindPosColor({{-1, 1, 0.5f, 1, 0, 0, 1}, {1, 1, 0.5f, 1, 0, 0, 1}, {-1, 0, 0.5f, 1, 0, 0, 1}});
+  _context->Draw(3, 0);
+  std::vector<uint8_t> waited;
+  ASSERT_TRUE(swapChain->ReadBackBuffer(waited));
+  ASSERT_TRUE(swapChain->StartReadBack());
+  _context->ClearRenderTargetView(rtv, blue);
+  ASSERT_TRUE(swapChain->StartReadBack());
+  for (int i = 2; i < SwapChain::READ_BACK_SLOTS; ++i) ASSERT_TRUE(swapChain->StartReadBack());
+  EXPECT_FALSE(swapChain->StartReadBack()) << "every slot holds a frame not taken";
+  EXPECT_EQ(swapChain->PendingReadBacks(), SwapChain::READ_BACK_SLOTS);
+
+  std::vector<uint8_t> first, second;
+  ASSERT_TRUE(swapChain->TakeReadBack(first));
+  EXPECT_TRUE(first == waited) << "not the bytes ReadBackBuffer gives";
+  EXPECT_EQ(first[0], 255);  // the red triangle at the top
+  ASSERT_TRUE(swapChain->TakeReadBack(second));
+  ASSERT_EQ(second.size(), waited.size());
+  EXPECT_EQ(second[0], 0);
+  EXPECT_EQ(second[2], 255);  // the blue clear drawn after the first copy started
+  while (swapChain->PendingReadBacks() > 0) ASSERT_TRUE(swapChain->TakeReadBack(second));
+  EXPECT_FALSE(swapChain->TakeReadBack(second));
+  EXPECT_TRUE(swapChain->StartReadBack()) << "a slot taken is free again";
+  delete swapChain;
+}
+
 TEST_F(GpuTest, SwapChainPresentsToAWindow) {
   SDL_Window* window = SDL_CreateWindow("gpu test", 0, 0, SIZE, SIZE,
                                         SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);

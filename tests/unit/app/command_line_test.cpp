@@ -44,6 +44,23 @@ TEST(CommandLine, CaptureImpliesHeadlessDefaults) {
   EXPECT_DOUBLE_EQ(cl.toSeconds, 20.0);
 }
 
+TEST(CommandLine, AVideoAloneIsACapture) {
+  for (const bool pictures : {false, true}) {
+    std::vector<const char*> args = {"--capture-video", "a.mp4", "--size", "160x90", "--fps", "10", "--from", "2"};
+    if (pictures) args.insert(args.end(), {"--capture", "frames"});
+    CommandLine cl;
+    std::string error;
+    ASSERT_TRUE(Parse(args, cl, error)) << error;
+    EXPECT_TRUE(cl.Capturing());
+    EXPECT_TRUE(cl.skipDialog);
+    EXPECT_EQ(cl.captureVideo, "a.mp4");
+    EXPECT_EQ(cl.captureDir, pictures ? "frames" : "");
+    EXPECT_EQ(cl.width, 160);
+    EXPECT_EQ(cl.captureFps, 10);
+    EXPECT_DOUBLE_EQ(cl.fromSeconds, 2.0);
+  }
+}
+
 TEST(CommandLine, LiveTakesAnOptionalFolderAndLoopTwoTimes) {
   struct Case {
     std::vector<const char*> args;
@@ -79,7 +96,7 @@ TEST(CommandLine, RejectsMalformedInput) {
       {"--mode"},          {"--mode", "320"},      {"--mode", "0x180"},   {"--mode", "320x180x2"},
       {"--fps", "0"},      {"--fps", "ten"},       {"--from", "-1"},      {"--capture"},
       {"--bogus"},         {"--capture", "d", "--from", "5", "--to", "4"},
-      {"--capture-video", "a.mp4"},
+      {"--capture-video", ""},
       {"--loop", "5"},     {"--loop", "8", "4"},   {"--loop", "4", "4"},  {"--loop", "1", "2", "--capture", "d"},
       {"--capture", ""},   {"--stats", ""},        {"--fps", "10"},       {"--size", "320x180"},
       {"--to", "5"},       {"--capture", "d", "--from", "inf"},           {"--capture", "d", "--to", "nan"},
