@@ -249,9 +249,9 @@ for i in 1 2 3; do
   rm -rf "$out/startup"
   run "$startup_cmd"
   f0=$(awk -F, '$1 == "0" { print $6; exit }' "$out/startup.csv")
-  split=$(grep -o 'start-up [0-9.]* s, warm-up [0-9.]* s' "$out/log" | tail -n 1 | awk '{ print $2, $5 }')
-  awk -v f0="$f0" -v split="$split" \
-    'BEGIN { split(split, p, " "); printf "%.2f %.3f %s\n", p[1] + p[2] + f0 / 1000, f0 / 1000, split }' >>"$out/startup.txt"
+  times=$(grep -o 'start-up [0-9.]* s, warm-up [0-9.]* s' "$out/log" | tail -n 1 | awk '{ print $2, $5 }')
+  awk -v f0="$f0" -v times="$times" \
+    'BEGIN { split(times, p, " "); printf "%.2f %.3f %s\n", p[1] + p[2] + f0 / 1000, f0 / 1000, times }' >>"$out/startup.txt"
   rm -rf "$out/startup"
 done
 mapfile -t startups <"$out/startup.txt"

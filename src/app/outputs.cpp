@@ -44,7 +44,7 @@ void ResolveOutputPaths(CommandLine& commandLine, const std::string& startDir) {
 bool PrepareCaptureDir(const std::string& dir, std::string& error) {
   std::error_code ec;
   fs::create_directories(dir, ec);
-  if (ec || !fs::is_directory(dir)) {
+  if (ec || !fs::is_directory(dir, ec)) {
     error = "--capture " + dir + ": cannot make the folder (" + (ec ? ec.message() : "not a folder") + ")";
     return false;
   }
@@ -68,7 +68,7 @@ bool App::CheckOutputs(std::string& error) {
         return false;
       }
     }
-    if (fs::is_directory(*path)) {
+    if (std::error_code unreadable; fs::is_directory(*path, unreadable)) {
       error = std::string(option) + " " + *path + ": is a folder, not a file";
       return false;
     }
@@ -76,7 +76,8 @@ bool App::CheckOutputs(std::string& error) {
   // ffmpeg would find out only once the capture has rendered its first frames.
   if (const std::string& video = _commandLine.captureVideo; !video.empty()) {
     const std::string folder = fs::path(video).parent_path().string();
-    const bool isFolder = fs::is_directory(folder);
+    std::error_code unreadable;  // a folder that cannot even be looked at is no folder to write into
+    const bool isFolder = fs::is_directory(folder, unreadable);
     if (!isFolder || access(folder.c_str(), W_OK) != 0) {
       error = "--capture-video " + video + ": cannot write into " + folder + " (" +
               (isFolder ? std::strerror(errno) : "no such folder") + ")";

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <future>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -145,8 +146,10 @@ std::vector<float> ReadFrames(SoundFile sound) {
   const int32_t channels = sound.info.channels;
   const int64_t maxFrames = MAX_SECONDS * sound.info.samplerate;
   std::vector<float> samples;
-  // The header's count is only a hint (a cut file holds fewer); it saves regrowing a large block.
-  if (sound.info.frames > 0) samples.reserve(size_t(std::min<int64_t>(sound.info.frames, maxFrames)) * channels);
+  // The header's count is only a hint (a cut file holds fewer, a damaged one may claim anything); it
+  // saves regrowing a large block, up to the size of the longest stereo soundtrack.
+  const int64_t hint = std::min<int64_t>(sound.info.frames, MAX_SECONDS * 48000 * AUDIO_CHANNELS / channels);
+  if (hint > 0) samples.reserve(size_t(hint) * channels);
   std::vector<float> chunk(size_t(DECODE_CHUNK_FRAMES) * channels);
   int64_t total = 0;
   for (;;) {
@@ -254,8 +257,14 @@ HSTREAM BASS_StreamCreateFile(bool mem, const void* file, QWORD offset, QWORD le
   SoundFile sound;
   if (!OpenSoundFile(static_cast<const char*>(file), &sound)) return 0;
   const uint32_t outRate = g_output.rate;
-  auto decode = [sound, outRate] {
-    return ToOutputFormat(ReadFrames(sound), sound.info.channels, sound.info.samplerate, outRate);
+  const std::string path = static_cast<const char*>(file);
+  auto decode = [sound, outRate, path]() -> std::vector<float> {
+    try {
+      return ToOutputFormat(ReadFrames(sound), sound.info.channels, sound.info.samplerate, outRate);
+    } catch (const std::bad_alloc&) {  // a header that claims more sound than memory holds
+      Complain(path.c_str(), "is too large to decode; playing silence");
+      return {};
+    }
   };
 
   DeviceLock lock;
