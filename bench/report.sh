@@ -191,10 +191,10 @@ pass_table() {  # passes-file effect from
       top = 0
       for (i = 0; i <= last; i++) {
         if (med[i] > med[top]) top = i
-        printf "| %d | %s | %.2f | %.0f %% |\n", i, what[i], med[i], total > 0 ? 100 * med[i] / total : 0
+        printf "| %d | %s | %.2f | %.0f %% |\n", i, what[i], med[i], (total > 0 ? 100 * med[i] / total : 0)
       }
       printf "| | **frame** | | | **%.2f** | |\n", total
-      printf "TOP %d %.0f\n", top, total > 0 ? 100 * med[top] / total : 0
+      printf "TOP %d %.0f\n", top, (total > 0 ? 100 * med[top] / total : 0)
     }' "$1"
 }
 
@@ -204,10 +204,10 @@ dominant() {
   case "$1" in
     intro) echo "the full-screen background and the distorted titles; the blur chain is the effect's own. Nothing of ours runs in between: the passes are the effect's fixed work." ;;
     landscape) echo "the sky and the lower terrain surface (about 960 000 triangles through a geometry shader). Both are the effect's fixed passes; the chunk culling that decides what is drawn is already the effect's own." ;;
-    plexus) echo "the glowing line strips and the sky; the passes are the effect's fixed work." ;;
-    tunnel) echo "the tunnel faces and the soft sprites; the passes are the effect's fixed work." ;;
-    split) echo "the translucent tubes into the weighted-blend targets; the passes are the effect's fixed work." ;;
-    credits) echo "the particle wave and its blur; the passes are the effect's fixed work." ;;
+    plexus) echo "the full-screen sky and the composite; the line strips go into the sky's target before it is flushed, so their time is in the sky's figure. The passes are the effect's fixed work." ;;
+    tunnel) echo "the full-screen composite, the line web and the full-screen copies; the passes are the effect's fixed work." ;;
+    split) echo "the translucent tubes into the weighted-blend targets, then the full-screen sky and composite; the passes are the effect's fixed work." ;;
+    credits) echo "the two vertical blurs of the particle wave (compute) and the composite; the passes are the effect's fixed work." ;;
     *) echo "not analysed." ;;
   esac
 }
@@ -259,29 +259,8 @@ startup_median=$(printf '%s\n' "${startups[@]}" | cut -d' ' -f1 | median)
 prewarm_median=$(printf '%s\n' "${startups[@]}" | cut -d' ' -f3 | median)
 warmup_median=$(printf '%s\n' "${startups[@]}" | cut -d' ' -f4 | median)
 
-# --- landscape benchmarks -----------------------------------------------------------------------
-# Two runs: a CSV report needs the same counters in every row, and the two kinds count different things.
-bench_args="--benchmark_repetitions=3 --benchmark_report_aggregates_only=true --benchmark_out_format=csv"
-bench_cmds=("./bench/bench_landscape --benchmark_filter=StreamChunks $bench_args --benchmark_out=$out/bench_stream.csv"
-            "./bench/bench_landscape --benchmark_filter=FlockStep $bench_args --benchmark_out=$out/bench_flock.csv")
-gpu_cmd="${display}./bench/bench_gpu --benchmark_filter=BundleDraw $bench_args --benchmark_out=$out/bench_gpu.csv"
-if [ "$measure" = 1 ]; then
-  for c in "${bench_cmds[@]}"; do run "$c"; done
-  run "$gpu_cmd"
-  cut -d' ' -f1-3 /proc/loadavg >"$out/load_after"
-  echo $(($(date +%s) - $(cat "$out/started"))) >"$out/elapsed"
-  git -C "$root" rev-parse --short HEAD >"$out/commit"
-  date -u '+%Y-%m-%d %H:%M UTC' >"$out/date"
-fi
-load_before=$(cat "$out/load_before")
-load_after=$(cat "$out/load_after")
-elapsed=$(cat "$out/elapsed")
-commit=$(cat "$out/commit")
-renderer=$(grep -m1 -o 'Using adapter: .*' "$out/log" | sed 's/Using adapter: //' || true)
-cpu=$(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //')
-
 # --- capture throughput: the whole demo captured, into PNGs and into a video alone ----------------
-# Its own section: capture_throughput measures (unless REPORT_ONLY) and prints it. The goal is a
+# Its own section: capture_measure measures, capture_throughput prints it. The goal is a
 # capture loop whose wall time is at most 1.15 times the sum of its frames' frame_ms (in a capture,
 # a frame's time runs from the start of its tick until the frame is handed to the read-back), i.e.
 # reading back, encoding and writing hide behind the rendering. The whole demo at 1280x720 renders
@@ -292,16 +271,17 @@ capture_command() {  # size png|video
   [ "$2" = video ] && target="--capture-video $out/capture-$1.mp4"
   echo "${display}./orvane $target --size $1 --fps 5 --stats $out/capture-$2-$1.csv > $out/capture-$2-$1.out 2>&1"
 }
+capture_measure() {
+  local size kind
+  for size in "${capture_sizes[@]}"; do
+    for kind in png video; do
+      run "$(capture_command "$size" "$kind")"
+      rm -rf "$out/capture-frames" "$out/capture-$size.mp4"
+    done
+  done
+}
 capture_throughput() {
   local size kind
-  if [ "$measure" = 1 ]; then
-    for size in "${capture_sizes[@]}"; do
-      for kind in png video; do
-        run "$(capture_command "$size" "$kind")"
-        rm -rf "$out/capture-frames" "$out/capture-$size.mp4"
-      done
-    done
-  fi
   echo "## Capture throughput"
   echo
   echo "The whole demo captured at 5 frames per second (about 155 s of demo time), into PNG frames"
@@ -343,6 +323,29 @@ capture_throughput() {
   echo
 }
 # --- end of capture throughput -------------------------------------------------------------------
+
+# --- landscape benchmarks -----------------------------------------------------------------------
+# Two runs: a CSV report needs the same counters in every row, and the two kinds count different things.
+bench_args="--benchmark_repetitions=3 --benchmark_report_aggregates_only=true --benchmark_out_format=csv"
+bench_cmds=("./bench/bench_landscape --benchmark_filter=StreamChunks $bench_args --benchmark_out=$out/bench_stream.csv"
+            "./bench/bench_landscape --benchmark_filter=FlockStep $bench_args --benchmark_out=$out/bench_flock.csv")
+gpu_cmd="${display}./bench/bench_gpu --benchmark_filter=BundleDraw $bench_args --benchmark_out=$out/bench_gpu.csv"
+if [ "$measure" = 1 ]; then
+  for c in "${bench_cmds[@]}"; do run "$c"; done
+  capture_measure
+  run "$gpu_cmd"
+  cut -d' ' -f1-3 /proc/loadavg >"$out/load_after"
+  echo $(($(date +%s) - $(cat "$out/started"))) >"$out/elapsed"
+  git -C "$root" rev-parse --short HEAD >"$out/commit"
+  date -u '+%Y-%m-%d %H:%M UTC' >"$out/date"
+fi
+load_before=$(cat "$out/load_before")
+load_after=$(cat "$out/load_after")
+elapsed=$(cat "$out/elapsed")
+commit=$(cat "$out/commit")
+renderer=$(grep -m1 -o 'Using adapter: .*' "$out/log" | sed 's/Using adapter: //' || true)
+cpu=$(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //')
+
 
 # --- the report ---------------------------------------------------------------------------------
 cpu_over=()  # effects whose median update + render is over a 60 Hz frame
@@ -470,7 +473,7 @@ cpu_over=()  # effects whose median update + render is over a 60 Hz frame
   for e in "${effects[@]}"; do
     line=$(cat "$out/$e-1280x720.memory" 2>/dev/null || true)
     echo "$line" | awk -v e="$e" '{
-      for (i = 1; i <= NF; i++) if ($i == "MiB" || $i == "MiB,") { v[++n] = $(i - 1); sub(/:$/, "", v[n]) }
+      for (i = 1; i <= NF; i++) if ($i ~ /^MiB[:,]?$/) v[++n] = $(i - 1)
       if (n < 6) { printf "| %s | n/a | | | | | |\n", e; exit }
       printf "| %s | %s | %s | %s | %s | %s | %s |\n", e, v[1], v[2], v[3], v[4], v[5], v[6] }'
   done
