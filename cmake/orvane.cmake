@@ -19,6 +19,12 @@ find_package(Threads REQUIRED)
 function(orvane_library name)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")  # a folder's main.cpp belongs to its executable
+  # A backend's files are named after it; only the target system's backend is built.
+  if(WIN32)
+    list(FILTER sources EXCLUDE REGEX "_(sdl|gtk|posix|sndfile)\\.cpp$")
+  else()
+    list(FILTER sources EXCLUDE REGEX "_win32\\.cpp$")
+  endif()
   if(NOT sources)  # a subsystem not written yet
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)

@@ -12,6 +12,7 @@ packages=(
   libsdl2-dev libgtk-3-dev libepoxy-dev libsndfile1-dev
   glslang-tools glslang-dev spirv-cross libspirv-cross-c-shared-dev
   libgl1-mesa-dri libegl-mesa0 mesa-utils xvfb xauth xdotool x11-utils time ffmpeg
+  g++-mingw-w64-x86-64-posix wine wine64 fonts-wine
 )
 missing=()
 for p in "${packages[@]}"; do

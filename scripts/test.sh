@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the main build (unit, GPU and end-to-end tests under a
-# virtual X display), an AddressSanitizer + UndefinedBehaviorSanitizer build of the unit tests, a
-# ThreadSanitizer build of the concurrent tests, and bounded libFuzzer runs. Installs its own
-# dependencies. Exits non-zero when anything fails.
+# virtual X display, with the Windows version cross-built and played under Wine beside it), an
+# AddressSanitizer + UndefinedBehaviorSanitizer build of the unit tests, a ThreadSanitizer build of
+# the concurrent tests, and bounded libFuzzer runs. Installs its own dependencies. Exits non-zero
+# when anything fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -18,8 +19,10 @@ xrun() {  # an X display for the GPU and end-to-end tests, virtual where none ex
   if [ -n "${DISPLAY:-}" ]; then "$@"; else xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$@"; fi
 }
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The main build's tests include the Windows version's under Wine, cross-built here beside it.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_WINDOWS_DIR="$PWD/build-windows/orvane"
 cmake --build build -j "$jobs"
+bash scripts/build-windows.sh
 run "tests" xrun ctest --test-dir build --output-on-failure -j "$jobs"
 
 # The sanitizer builds compile only the test programs they run.

@@ -20,7 +20,7 @@
 #include "app/scratch.hpp"
 #include "app/stats.hpp"
 #include "capture/ordered_writer.hpp"
-#include "capture/program_pipe.hpp"
+#include "platform/program_pipe.hpp"
 #include "capture/progress_line.hpp"
 #include "engine/demo_engine.hpp"
 #include "graphics/graphics.hpp"
@@ -90,7 +90,7 @@ bool App::RunCapture() {
   SwapChainRecord* swapChain = g_Graphics->DefaultSwapChain();
   const uint32_t width = swapChain->width, height = swapChain->height;
 
-  ProgramPipe ffmpeg;
+  platform::ProgramPipe ffmpeg;
   bool video = !cl.captureVideo.empty();
   if (std::string error; video && !ffmpeg.Start(FfmpegArguments(cl, width, height, _appRoot + "/" +
                                                                 g_DemoEngine->_settings.soundtrack), error)) {

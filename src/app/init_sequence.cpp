@@ -31,6 +31,8 @@ int32_t g_depth = -1;
 const char* const REPORT_HEADER = "=========================== INIT FAILURES ===========================";
 const char* const REPORT_FOOTER = "=====================================================================";
 
+std::string g_lastReport;
+
 void Record(const char* file, int32_t line, const char* text, int32_t kind) {
   if (g_depth < 0 || g_depth >= MAX_DEPTH) return;
   InitLevel& level = g_levels[g_depth];
@@ -77,11 +79,18 @@ bool LeaveScope() {
 
   if (!report.empty()) {
     LOG_WARN_NP << REPORT_HEADER;
-    for (const std::string& line : report) LOG_WARN_NP << line;
+    g_lastReport = std::string(REPORT_HEADER) + "\n";
+    for (const std::string& line : report) {
+      LOG_WARN_NP << line;
+      g_lastReport += line + "\n";
+    }
     LOG_WARN_NP << REPORT_FOOTER;
+    g_lastReport += REPORT_FOOTER;
   }
   return result;
 }
+
+const std::string& LastFailureReport() { return g_lastReport; }
 
 int32_t CurrentScopeDepth() {
   return g_depth;
@@ -90,6 +99,7 @@ int32_t CurrentScopeDepth() {
 void ResetInitSequence() {
   for (InitLevel& level : g_levels) level = InitLevel{};
   g_depth = -1;
+  g_lastReport.clear();
 }
 
 }  // namespace kelv

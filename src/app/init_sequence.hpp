@@ -11,6 +11,7 @@
 //   }
 
 #include <cstdint>
+#include <string>
 
 #include "app/log.hpp"
 
@@ -20,6 +21,9 @@ void EnterScope();
 bool LeaveScope();
 void RecordFailure(const char* file, int32_t line, const char* text);
 void RecordMessage(const char* file, int32_t line, const char* text);
+
+// The last report of failures as it went to the log, lines joined; empty before any.
+const std::string& LastFailureReport();
 
 // Current nesting depth, -1 when no scope is open.
 int32_t CurrentScopeDepth();

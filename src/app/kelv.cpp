@@ -1,7 +1,5 @@
 #include "app/kelv.hpp"
 
-#include <sys/resource.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +23,7 @@
 #include "platform/gpu_device.hpp"
 #include "platform/keyboard.hpp"
 #include "platform/message_box.hpp"
+#include "platform/process_memory.hpp"
 #include "platform/stop_signal.hpp"
 #include "platform/window.hpp"
 #include "resources/resource_manager.hpp"
@@ -167,41 +166,20 @@ bool App::Run() {
   return played;
 }
 
-namespace {
-
-// Resident kibibytes of one field of /proc/self/status ("RssFile:" and so on); 0 when unknown.
-double StatusKiB(const char* field) {
-  FILE* status = std::fopen("/proc/self/status", "r");
-  if (!status) return 0.0;
-  char line[256];
-  double kib = 0.0;
-  const size_t length = std::strlen(field);
-  while (std::fgets(line, sizeof line, status)) {
-    if (std::strncmp(line, field, length) == 0) {
-      kib = std::atof(line + length);
-      break;
-    }
-  }
-  std::fclose(status);
-  return kib;
-}
-
-}  // namespace
-
 // Where the peak resident memory went: the GPU objects (a software rasteriser keeps them in this
 // process), the decoded soundtrack, the pages of the shared libraries, and the rest: the
 // program's own data and the rasteriser's working memory (compiled shaders, binned draws).
 void App::ReportMemory() const {
-  rusage usage{};
-  if (getrusage(RUSAGE_SELF, &usage) != 0) return;
+  platform::ProcessMemory memory;
+  if (!platform::GetProcessMemory(&memory)) return;
   const double mib = 1024.0 * 1024.0;
-  const double peak = double(usage.ru_maxrss) / 1024.0;
+  const double peak = double(memory.peakResidentBytes) / mib;
   const Device::MemoryUse gpu = g_Graphics->_device->ObjectMemory();
   const QWORD soundBytes = BASS_ChannelGetLength(g_DemoEngine->_stream, BASS_POS_BYTE);
   const double sound = soundBytes == BASS_POSITION_ERROR ? 0.0 : double(soundBytes) / mib;
   const double buffers = double(gpu.bufferBytes) / mib;
   const double textures = double(gpu.textureBytes) / mib;
-  const double libraries = StatusKiB("RssFile:") / 1024.0;
+  const double libraries = double(memory.libraryBytes) / mib;
   LOG_INFO_NP << FormatString("orvane: peak resident memory %.0f MiB: GPU buffers %.0f MiB, GPU textures %.0f MiB, "
                               "soundtrack %.0f MiB, libraries %.0f MiB, the rest %.0f MiB",
                               peak, buffers, textures, sound, libraries, peak - buffers - textures - sound - libraries);

@@ -8,8 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/init_sequence.hpp"
 #include "app/kelv.hpp"
 #include "parser/input_buffer.hpp"
+#include "platform/environment.hpp"
+#include "platform/message_box.hpp"
 #include "platform/stop_signal.hpp"
 #include "support/random.hpp"
 
@@ -42,7 +45,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   // A capture is silent: the soundtrack still sets the pace of nothing, and no device is needed.
-  if (commandLine.Capturing()) setenv("SDL_AUDIODRIVER", "dummy", 1);
+  if (commandLine.Capturing()) platform::SetEnvironmentVariable("SDL_AUDIODRIVER", "dummy");
   // A capture is the same on every run, whatever the threads' timing.
   if (commandLine.Capturing()) SetFixedDrawOrder(true);
   platform::KeepSignalsFromSdl();
@@ -52,6 +55,7 @@ int main(int argc, char** argv) {
   bool ok = false;
   try {
     if (!app->Init(nullptr)) {
+      platform::ShowStartupFailure(LastFailureReport().c_str());
       app->Shutdown();
       delete app;
       return 1;
@@ -68,7 +72,9 @@ int main(int argc, char** argv) {
     // A malformed settings text: say which file, where, and which routine gave up; then leave as
     // a failed start-up.
     const std::string where = e.Where().empty() ? "a settings text" : e.Where();
-    std::fprintf(stderr, "orvane: %s: cannot be read (%s)\n", where.c_str(), e.what());
+    const std::string problem = where + ": cannot be read (" + e.what() + ")";
+    std::fprintf(stderr, "orvane: %s\n", problem.c_str());
+    platform::ShowStartupFailure(problem.c_str());
     app->Shutdown();
     delete app;
     return 1;

@@ -22,7 +22,7 @@ ObjectHandle Graphics::CreateDefaultSwapChain(WNDPROC wndProc, bool headless) {
   desc.SampleDesc.Quality = 0;
   desc.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
   desc.BufferCount = 2;
-  desc.OutputWindow = window ? platform::GetSdlWindow(window) : nullptr;
+  desc.OutputWindow = window;
   desc.Windowed = _windowed;
   desc.SwapEffect = DXGI_SWAP_EFFECT_DISCARD;
   desc.Flags = 0;

@@ -1,28 +1,28 @@
-#include "platform/audio.hpp"
+// The soundtrack's streams and their mixer, the same on every system; the output device and the
+// file decoder underneath are the backend's (audio_device.hpp, sound_file.hpp).
 
-#include <SDL2/SDL.h>
-#include <sndfile.h>
+#include "platform/audio.hpp"
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <future>
 #include <new>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/audio_device.hpp"
 #include "platform/debugger.hpp"
+#include "platform/sound_file.hpp"
 
 namespace kelv::platform {
 
 namespace {
 
 constexpr uint32_t MAX_STREAMS = 4;
-constexpr uint16_t DEVICE_BUFFER_FRAMES = 1024;
 // A soundtrack longer than this is cut: it keeps a corrupt header from asking for unbounded memory.
 constexpr int64_t MAX_SECONDS = 15 * 60;
-constexpr sf_count_t DECODE_CHUNK_FRAMES = 16384;
+constexpr int64_t DECODE_CHUNK_FRAMES = 16384;
 
 struct Stream {
   bool used = false;
@@ -43,7 +43,7 @@ struct Stream {
 
 struct Output {
   bool open = false;
-  SDL_AudioDeviceID device = 0;  // 0: no device, silent output on the clock
+  bool device = false;  // without one the output is silent and keeps time on the clock
   uint32_t rate = 0;
   Stream streams[MAX_STREAMS];
 };
@@ -60,10 +60,10 @@ int64_t NowNs() {
 class DeviceLock {
  public:
   DeviceLock() {
-    if (g_output.device != 0) SDL_LockAudioDevice(g_output.device);
+    if (g_output.device) LockAudioDevice();
   }
   ~DeviceLock() {
-    if (g_output.device != 0) SDL_UnlockAudioDevice(g_output.device);
+    if (g_output.device) UnlockAudioDevice();
   }
   DeviceLock(const DeviceLock&) = delete;
   DeviceLock& operator=(const DeviceLock&) = delete;
@@ -85,7 +85,7 @@ Stream* Find(HSTREAM handle) {
 
 // Without a device, brings the cursor up to the clock.
 void FollowClock(Stream& s) {
-  if (g_output.device != 0 || !s.playing) return;
+  if (g_output.device || !s.playing) return;
   const int64_t now = NowNs();
   const int64_t elapsed = now - s.clockStartNs;
   const int64_t advanced = int64_t(double(elapsed) * g_output.rate / 1e9);
@@ -97,9 +97,7 @@ void RestartClock(Stream& s) {
   s.clockStartCursor = s.cursor;
 }
 
-void Mix(void*, Uint8* bytes, int length) {
-  float* out = reinterpret_cast<float*>(bytes);
-  const int64_t frames = length / int64_t(AUDIO_FRAME_BYTES);
+void Mix(float* out, int64_t frames) {
   std::fill(out, out + frames * AUDIO_CHANNELS, 0.0f);
   for (Stream& s : g_output.streams) {
     if (!s.used || !s.playing) continue;
@@ -111,9 +109,9 @@ void Mix(void*, Uint8* bytes, int length) {
 }
 
 // An opened sound file and what its header says; the frames are read later, on a worker.
-struct SoundFile {
-  SNDFILE* file = nullptr;
-  SF_INFO info = {};
+struct OpenedSound {
+  SoundFileHandle file;
+  SoundFileInfo info;
 };
 
 void Complain(const char* path, const std::string& problem) {
@@ -121,30 +119,29 @@ void Complain(const char* path, const std::string& problem) {
 }
 
 // Opens a file and checks its header, so that a file that is not sound fails at once.
-bool OpenSoundFile(const char* path, SoundFile* out) {
-  SoundFile sound;
-  sound.file = sf_open(path, SFM_READ, &sound.info);
+bool OpenSound(const char* path, OpenedSound* out) {
+  OpenedSound sound;
+  std::string problem;
+  sound.file = OpenSoundFile(path, &sound.info, &problem);
   if (sound.file == nullptr) {
-    Complain(path, std::string("cannot be opened: ") + sf_strerror(nullptr));
+    Complain(path, problem);
     return false;
   }
-  std::string problem;
-  if (sound.info.channels <= 0 || sound.info.samplerate <= 0) problem = "has no channels or no sample rate";
+  if (sound.info.channels <= 0 || sound.info.rate <= 0) problem = "has no channels or no sample rate";
   else if (sound.info.frames == 0) problem = "holds no sound";
   if (!problem.empty()) {
     Complain(path, problem);
-    sf_close(sound.file);
     return false;
   }
-  *out = sound;
+  *out = std::move(sound);
   return true;
 }
 
 // Reads every frame as interleaved float, at most MAX_SECONDS of it, and closes the file. A file
 // cut short gives what could be read of it.
-std::vector<float> ReadFrames(SoundFile sound) {
+std::vector<float> ReadFrames(OpenedSound sound) {
   const int32_t channels = sound.info.channels;
-  const int64_t maxFrames = MAX_SECONDS * sound.info.samplerate;
+  const int64_t maxFrames = MAX_SECONDS * sound.info.rate;
   std::vector<float> samples;
   // The header's count is only a hint (a cut file holds fewer, a damaged one may claim anything); it
   // saves regrowing a large block, up to the size of the longest stereo soundtrack.
@@ -153,14 +150,13 @@ std::vector<float> ReadFrames(SoundFile sound) {
   std::vector<float> chunk(size_t(DECODE_CHUNK_FRAMES) * channels);
   int64_t total = 0;
   for (;;) {
-    const sf_count_t got = sf_readf_float(sound.file, chunk.data(), DECODE_CHUNK_FRAMES);
+    const int64_t got = ReadSoundFile(*sound.file, chunk.data(), DECODE_CHUNK_FRAMES);
     if (got <= 0) break;
     const int64_t keep = std::min<int64_t>(got, maxFrames - total);
     samples.insert(samples.end(), chunk.begin(), chunk.begin() + keep * channels);
     total += keep;
     if (total >= maxFrames) break;
   }
-  sf_close(sound.file);
   return samples;
 }
 
@@ -207,26 +203,10 @@ bool BASS_Init(int32_t device, DWORD freq, DWORD, void*, void*) {
   std::string problem;
   if (device == 0) {
     problem = "no sound device requested";
-  } else if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    problem = SDL_GetError();
   } else {
-    SDL_AudioSpec want = {};
-    want.freq = int(freq);
-    want.format = AUDIO_F32SYS;
-    want.channels = AUDIO_CHANNELS;
-    want.samples = DEVICE_BUFFER_FRAMES;
-    want.callback = Mix;
-    SDL_AudioSpec have = {};
-    // No changes allowed: SDL converts to whatever the device really takes.
-    g_output.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (g_output.device == 0) {
-      problem = SDL_GetError();
-      SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    } else {
-      SDL_PauseAudioDevice(g_output.device, 0);
-    }
+    g_output.device = OpenAudioDevice(freq, Mix, &problem);
   }
-  if (!problem.empty()) {
+  if (!g_output.device) {
     DebugOutput(("audio: no output device (" + problem + "), playing silently on the clock\n").c_str());
   }
   return true;
@@ -234,17 +214,14 @@ bool BASS_Init(int32_t device, DWORD freq, DWORD, void*, void*) {
 
 bool BASS_Free() {
   if (!g_output.open) return false;
-  if (g_output.device != 0) {
-    SDL_CloseAudioDevice(g_output.device);  // waits for the mixer to leave
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  }
+  if (g_output.device) CloseAudioDevice();  // waits for the mixer to leave
   g_output = {};
   return true;
 }
 
 bool BASS_Start() {
   if (!g_output.open) return false;
-  if (g_output.device != 0) SDL_PauseAudioDevice(g_output.device, 0);
+  if (g_output.device) StartAudioDevice();
   return true;
 }
 
@@ -254,13 +231,14 @@ HSTREAM BASS_StreamCreateFile(bool mem, const void* file, QWORD offset, QWORD le
   while (slot < MAX_STREAMS && g_output.streams[slot].used) ++slot;
   if (slot == MAX_STREAMS) return 0;
 
-  SoundFile sound;
-  if (!OpenSoundFile(static_cast<const char*>(file), &sound)) return 0;
+  OpenedSound sound;
+  if (!OpenSound(static_cast<const char*>(file), &sound)) return 0;
   const uint32_t outRate = g_output.rate;
   const std::string path = static_cast<const char*>(file);
-  auto decode = [sound, outRate, path]() -> std::vector<float> {
+  auto decode = [sound = std::move(sound), outRate, path]() mutable -> std::vector<float> {
+    const SoundFileInfo info = sound.info;
     try {
-      return ToOutputFormat(ReadFrames(sound), sound.info.channels, sound.info.samplerate, outRate);
+      return ToOutputFormat(ReadFrames(std::move(sound)), info.channels, info.rate, outRate);
     } catch (const std::bad_alloc&) {  // a header that claims more sound than memory holds
       Complain(path.c_str(), "is too large to decode; playing silence");
       return {};
@@ -271,7 +249,7 @@ HSTREAM BASS_StreamCreateFile(bool mem, const void* file, QWORD offset, QWORD le
   Stream& s = g_output.streams[slot];
   s = Stream{};
   s.used = true;
-  s.decoding = std::async(std::launch::async, decode);
+  s.decoding = std::async(std::launch::async, std::move(decode));
   return slot + 1;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // Soundtrack output: one default output at a fixed rate and file streams decoded whole into memory,
 // so seeking is exact to the sample. The decoding runs on a worker from the moment a stream is
-// opened; the first call that needs the samples waits for them. The calls keep the shape and numeric codes the demo
-// engine was written against (BASS-style names); underneath are SDL2 audio and libsndfile.
+// opened; the first call that needs the samples waits for them. The calls keep the shape and
+// numeric codes the demo engine was written against (BASS-style names). Underneath are SDL2 audio
+// and libsndfile on Linux, the wave mapper (winmm) and a built-in decoder of WAV and Ogg Vorbis
+// (stb_vorbis) on Windows.
 //
 // Streams are played as stereo 32-bit float at the output rate; a file of another rate is
 // resampled linearly when it is opened. Byte positions count bytes of that decoded stream.
@@ -10,7 +12,7 @@
 // Without an audio device the output still runs: streams play silently and their positions
 // follow the monotonic clock, so everything that keeps time with the music goes on working.
 //
-// Main thread only; the mixing runs on SDL's audio thread under the device lock.
+// Main thread only; the mixing runs on the output device's thread under the device lock.
 
 #include <cstdint>
 
@@ -36,9 +38,10 @@ bool BASS_Free();
 // Makes sure the output is running.
 bool BASS_Start();
 
-// Opens a file (any format libsndfile reads) and starts decoding it whole. Only files on disk (mem
-// false) are supported; offset and length must be 0. Returns 0 when the output is not open or the
-// file's header is not that of sound; a file cut short plays what could be decoded of it.
+// Opens a file (on Linux any format libsndfile reads, on Windows WAV and Ogg Vorbis) and starts
+// decoding it whole. Only files on disk (mem false) are supported; offset and length must be 0.
+// Returns 0 when the output is not open or the file's header is not that of sound; a file cut short
+// plays what could be decoded of it.
 HSTREAM BASS_StreamCreateFile(bool mem, const void* file, QWORD offset, QWORD length, DWORD flags);
 bool BASS_StreamFree(HSTREAM stream);
 

@@ -182,7 +182,7 @@ void SetDialogRunner(DialogRunner* runner) { g_runner = runner; }
 INT_PTR DialogBoxParam(const DialogTemplate& dialogTemplate, HWND, DLGPROC procedure, LPARAM initParam) {
   if (!procedure) return -1;
   Dialog dialog(dialogTemplate, procedure);
-  DialogRunner& runner = g_runner ? *g_runner : GtkDialogRunner();
+  DialogRunner& runner = g_runner ? *g_runner : SystemDialogRunner();
   return runner.Run(dialog, initParam);
 }
 

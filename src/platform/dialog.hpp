@@ -1,8 +1,9 @@
 #pragma once
 // Modal dialogs in the Win32 shape the mode dialog's procedure was written against: a template of
 // controls with numeric ids, a dialog procedure getting WM_INITDIALOG, WM_COMMAND and WM_DESTROY,
-// combo boxes and check boxes driven by their messages, EndDialog. The dialog runs on GTK 3; a
-// scripted stand-in (scripted_dialog.hpp) runs the same procedure without a display.
+// combo boxes and check boxes driven by their messages, EndDialog. The dialog runs on GTK 3 on
+// Linux and is a real Win32 dialog on Windows; a scripted stand-in (scripted_dialog.hpp) runs the
+// same procedure without a display.
 
 #include <cstdint>
 #include <vector>
@@ -73,7 +74,7 @@ class DialogRunner {
   virtual INT_PTR Run(Dialog& dialog, LPARAM initParam) = 0;
 };
 
-// Chooses the runner DialogBoxParam uses; null goes back to the GTK dialog.
+// Chooses the runner DialogBoxParam uses; null goes back to the system's own dialog.
 void SetDialogRunner(DialogRunner* runner);
 
 // Runs a modal dialog made from the template. Returns the value given to EndDialog, or -1 when the

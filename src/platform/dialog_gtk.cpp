@@ -180,7 +180,7 @@ class GtkRunner final : public DialogRunner {
 
 }  // namespace
 
-DialogRunner& GtkDialogRunner() {
+DialogRunner& SystemDialogRunner() {
   static GtkRunner runner;
   return runner;
 }

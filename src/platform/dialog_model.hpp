@@ -1,6 +1,6 @@
 #pragma once
 // Inside the layer: a dialog and its controls as plain state. The procedure reads and writes this
-// state through messages; a runner shows it (GTK) or drives it (the script) and hears about every
+// state through messages; a runner shows it (GTK, Win32) or drives it (the script) and hears about every
 // change through a DialogView, so both runners share one behaviour.
 
 #include <memory>
@@ -105,7 +105,7 @@ class Dialog final : public Window {
   int _x = 0, _y = 0;
 };
 
-// The GTK runner DialogBoxParam uses unless told otherwise.
-DialogRunner& GtkDialogRunner();
+// The runner of this system's own dialogs, which DialogBoxParam uses unless told otherwise.
+DialogRunner& SystemDialogRunner();
 
 }  // namespace kelv::platform

@@ -12,15 +12,15 @@ namespace kelv::platform {
 struct DisplayMode {
   uint32_t width = 0;
   uint32_t height = 0;
-  uint32_t refreshNumerator = 0;    // refresh rate as a fraction: SDL gives whole hertz, over 1
-  uint32_t refreshDenominator = 1;  // 0 Hz when SDL does not know the rate
+  uint32_t refreshNumerator = 0;    // refresh rate as a fraction: whole hertz, over 1
+  uint32_t refreshDenominator = 1;  // 0 Hz when the system does not know the rate
 };
 
 struct GraphicsAdapter {
   std::string description;          // the OpenGL renderer string
   bool software = false;            // a software rasteriser (llvmpipe and kin)
   bool hasOutput = false;           // a display is attached: the modes are that display's
-  std::vector<DisplayMode> modes;   // as SDL lists them, unmerged and unsorted
+  std::vector<DisplayMode> modes;   // as the system lists them, unmerged and unsorted
 };
 
 // The adapters the device can use, software rasterisers after the others. OpenGL shows one
@@ -28,7 +28,7 @@ struct GraphicsAdapter {
 // Opens a hidden 1x1 GL window for the duration of the call to read the renderer string.
 std::vector<GraphicsAdapter> EnumerateAdapters();
 
-// The display modes of display 0 in SDL's order, 24 bits per pixel or more (every mode when the
+// The display modes of the primary display in the system's order, 24 bits per pixel or more (every mode when the
 // display reports no such mode). Empty without a display.
 std::vector<DisplayMode> GetDisplayModes();
 

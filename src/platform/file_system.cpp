@@ -1,37 +1,41 @@
 #include "platform/file_system.hpp"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <climits>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace fs = std::filesystem;
 
 namespace kelv::platform {
 
 uint32_t GetCurrentDirectory(uint32_t capacity, char* buffer) {
-  char path[PATH_MAX];
-  if (!getcwd(path, sizeof path)) return 0;
-  size_t length = std::strlen(path);
+  std::error_code error;
+  const std::string path = fs::current_path(error).string();
+  if (error || path.empty()) return 0;
+  const size_t length = path.size();
   if (!buffer || length + 1 > capacity) {
     if (buffer && capacity > 0) buffer[0] = '\0';
     return uint32_t(length + 1);
   }
-  std::memcpy(buffer, path, length + 1);
+  std::memcpy(buffer, path.c_str(), length + 1);
   return uint32_t(length);
 }
 
 bool SetCurrentDirectory(const char* path) {
-  return path && chdir(path) == 0;
+  std::error_code error;
+  if (path) fs::current_path(path, error);
+  return path && !error;
 }
 
 bool FileExists(const char* path) {
-  return path && access(path, F_OK) == 0;
+  std::error_code error;
+  return path && fs::exists(path, error);
 }
 
 bool IsRegularFile(const char* path) {
-  struct stat status {};
-  return path && stat(path, &status) == 0 && S_ISREG(status.st_mode);
+  std::error_code error;
+  return path && fs::is_regular_file(path, error);
 }
 
 }  // namespace kelv::platform

@@ -1,12 +1,12 @@
 #include "platform/gpu_device.hpp"
 
-#include <SDL.h>
 #include <strings.h>
 
 #include <algorithm>
 #include <cstring>
 
 #include "app/log.hpp"
+#include "platform/gl_context.hpp"
 #include "platform/gpu_context.hpp"
 #include "platform/gpu_gl.hpp"
 
@@ -22,6 +22,23 @@ bool GlFailed() {
   bool failed = false;
   while (glGetError() != GL_NO_ERROR) failed = true;
   return failed;
+}
+
+int GlVersion() {
+  GLint major = 0, minor = 0;
+  glGetIntegerv(GL_MAJOR_VERSION, &major);
+  glGetIntegerv(GL_MINOR_VERSION, &minor);
+  return major * 10 + minor;
+}
+
+bool HasGlExtension(const char* name) {
+  GLint count = 0;
+  glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+  for (GLint i = 0; i < count; ++i) {
+    const auto* extension = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, GLuint(i)));
+    if (extension && std::strcmp(extension, name) == 0) return true;
+  }
+  return false;
 }
 
 GLenum GlComparison(ComparisonFunc func) {
@@ -86,10 +103,10 @@ void ApplySamplerDesc(GLuint sampler, const SamplerDesc& desc) {
   glSamplerParameterf(sampler, GL_TEXTURE_MIN_LOD, desc.MinLOD);
   glSamplerParameterf(sampler, GL_TEXTURE_MAX_LOD, desc.MaxLOD);
   glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, desc.BorderColor);
-  if ((filter & 0x40) && (epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic") ||
-                          epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic"))) {
+  if ((filter & 0x40) && (HasGlExtension("GL_ARB_texture_filter_anisotropic") ||
+                          HasGlExtension("GL_EXT_texture_filter_anisotropic"))) {
     const float anisotropy = float(std::clamp<uint32_t>(desc.MaxAnisotropy, 1, 16));
-    glSamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT, anisotropy);
+    glSamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY, anisotropy);
   }
   if (filter & 0x80) {
     glSamplerParameteri(sampler, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
@@ -101,29 +118,11 @@ void ApplySamplerDesc(GLuint sampler, const SamplerDesc& desc) {
 HResult CreateDevice(Device** device, FeatureLevel* level, DeviceContext** context) {
   *device = nullptr;
   if (context) *context = nullptr;
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    LOG_WARN << "SDL video: " << SDL_GetError();
-    return E_FAIL;
-  }
-  // Only the context's version and profile are asked for: attributes that choose the window's
-  // pixel format stay at SDL's defaults, so the windows of the program share one format and the
-  // context can move between them.
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 4);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 5);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-
   std::unique_ptr<Device> made(new Device());
-  made->_hiddenWindow =
-      SDL_CreateWindow("orvane", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-  if (made->_hiddenWindow) made->_glContext = SDL_GL_CreateContext(made->_hiddenWindow);
-  if (!made->_glContext) {
-    LOG_WARN << "OpenGL 4.5 context: " << SDL_GetError();
-    return E_FAIL;  // the destructor closes what was opened
-  }
-  SDL_GL_MakeCurrent(made->_hiddenWindow, made->_glContext);
-  if (epoxy_gl_version() < 45) {
-    LOG_WARN << "OpenGL 4.5 is required, the driver offers " << epoxy_gl_version() / 10 << "."
-             << epoxy_gl_version() % 10;
+  std::string problem;
+  made->_gl = CreateGlContext(problem);
+  if (!made->_gl) {
+    LOG_WARN << problem;
     return E_FAIL;
   }
   glEnable(GL_DEBUG_OUTPUT);
@@ -150,15 +149,12 @@ HResult CreateDevice(Device** device, FeatureLevel* level, DeviceContext** conte
 }
 
 Device::~Device() {
-  if (_glContext) {
-    SDL_GL_MakeCurrent(_hiddenWindow, _glContext);
-    _context.reset();
-    _objects.clear();
-    SDL_GL_MakeCurrent(nullptr, nullptr);
-    SDL_GL_DeleteContext(_glContext);
-  }
-  if (_hiddenWindow) SDL_DestroyWindow(_hiddenWindow);
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (!_gl) return;
+  std::string problem;
+  MakeGlCurrent(_gl, nullptr, problem);
+  _context.reset();
+  _objects.clear();
+  DestroyGlContext(_gl);
 }
 
 Device::MemoryUse Device::ObjectMemory() const {

@@ -27,11 +27,11 @@
 #include "platform/gpu_types.hpp"
 #include "platform/shader_container.hpp"
 
-struct SDL_Window;
 
 namespace kelv::platform {
 
 class DeviceContext;
+struct GlContext;
 
 // ----------------------------------------------------------------------------------------------
 // Objects. Made only by the Device; their members are the layer's own business (OpenGL names).
@@ -185,9 +185,8 @@ class Device {
   // draws were skipped because OpenGL cannot run them; each is also logged.
   uint32_t ErrorCount() const { return _errorCount; }
 
-  // Internal: the hidden window the context was made on, and the context itself.
-  SDL_Window* HiddenWindow() const { return _hiddenWindow; }
-  void* GlContext() const { return _glContext; }
+  // Internal: the OpenGL context the device's objects live in.
+  GlContext* Gl() const { return _gl; }
   void CountError() { ++_errorCount; }
 
  private:
@@ -198,8 +197,7 @@ class Device {
   template <class T>
   HResult CreateShader(ShaderStage stage, const void* bytecode, size_t size, T** out);
 
-  SDL_Window* _hiddenWindow = nullptr;
-  void* _glContext = nullptr;
+  GlContext* _gl = nullptr;
   std::unique_ptr<DeviceContext> _context;
   std::vector<std::unique_ptr<DeviceChild>> _objects;
   std::string _adapterDescription;

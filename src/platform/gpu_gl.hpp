@@ -1,7 +1,24 @@
 #pragma once
 // What the GPU layer's sources share about OpenGL: format translation. Not for use outside the layer.
 
-#include <epoxy/gl.h>
+#if defined(_WIN32)
+// opengl32 exports OpenGL 1.1 only, so on Windows every function the layer calls is a pointer of
+// this namespace, loaded when the context is made (gl_context_win32.cpp) and named as OpenGL names
+// the function, so the calls read the same on both systems. APIENTRY is set here so the header
+// does not pull in <windows.h> and its macros.
+#ifndef APIENTRY
+#define APIENTRY __stdcall
+#endif
+#include <GL/glcorearb.h>
+#define GLAPIENTRY APIENTRY
+namespace kelv::platform {
+#define ORVANE_GL_FUNCTION(name, type) extern type name;
+#include "platform/gl_functions.inc"
+#undef ORVANE_GL_FUNCTION
+}  // namespace kelv::platform
+#else
+#include <epoxy/gl.h>  // libepoxy resolves the functions on Linux
+#endif
 
 #include "platform/gpu_types.hpp"
 
@@ -41,5 +58,11 @@ GLenum GlComparison(ComparisonFunc func);
 
 // True (and the error queue emptied) when OpenGL reported an error since the last call.
 bool GlFailed();
+
+// The current context's version as major * 10 + minor (45 for 4.5).
+int GlVersion();
+
+// True when the current context offers the extension.
+bool HasGlExtension(const char* name);
 
 }  // namespace kelv::platform

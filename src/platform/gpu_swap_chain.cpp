@@ -1,10 +1,10 @@
 #include "platform/gpu_swap_chain.hpp"
 
-#include <SDL.h>
-
 #include <cstring>
+#include <string>
 
 #include "app/log.hpp"
+#include "platform/gl_context.hpp"
 #include "platform/gpu_context.hpp"
 #include "platform/gpu_gl.hpp"
 
@@ -16,13 +16,12 @@ HResult CreateSwapChain(Device* device, const SwapChainDesc* desc, SwapChain** o
       desc->BufferDesc.Format != DXGI_FORMAT_R8G8B8A8_UNORM || desc->SampleDesc.Count != 1)
     return E_INVALIDARG;
   if (desc->OutputWindow) {
-    if (SDL_GL_MakeCurrent(desc->OutputWindow, device->GlContext()) != 0) {
-      LOG_WARN << "The output window cannot show OpenGL: " << SDL_GetError();
-      SDL_GL_MakeCurrent(device->HiddenWindow(), device->GlContext());
+    std::string problem;
+    if (!MakeGlCurrent(device->Gl(), desc->OutputWindow, problem)) {
+      LOG_WARN << "The output window cannot show OpenGL: " << problem;
       return E_INVALIDARG;
     }
-    if (!desc->Windowed && SDL_SetWindowFullscreen(desc->OutputWindow, SDL_WINDOW_FULLSCREEN) != 0)
-      LOG_WARN << "Full screen: " << SDL_GetError();
+    if (!desc->Windowed && !SetGlFullScreen(desc->OutputWindow, problem)) LOG_WARN << "Full screen: " << problem;
   }
 
   Texture2DDesc bufferDesc;
@@ -48,7 +47,8 @@ HResult CreateSwapChain(Device* device, const SwapChainDesc* desc, SwapChain** o
 
 SwapChain::~SwapChain() {
   // The output window may be gone by now; the context goes back to the device's own window.
-  SDL_GL_MakeCurrent(_device->HiddenWindow(), _device->GlContext());
+  std::string problem;
+  MakeGlCurrent(_device->Gl(), nullptr, problem);
   glDeleteFramebuffers(1, &_readFramebuffer);
   for (ReadBackSlot& slot : _readBackSlots) {
     if (slot.fence) glDeleteSync(static_cast<GLsync>(slot.fence));
@@ -62,24 +62,25 @@ HResult SwapChain::GetBuffer(uint32_t index, Texture2D** out) {
 }
 
 HResult SwapChain::Present(uint32_t syncInterval, uint32_t) {
-  SDL_Window* window = _desc.OutputWindow;
+  const HWND window = _desc.OutputWindow;
   if (!window) return S_OK;
-  if (SDL_GL_GetCurrentWindow() != window) SDL_GL_MakeCurrent(window, _device->GlContext());
+  std::string problem;
+  if (!MakeGlCurrent(_device->Gl(), window, problem)) return E_FAIL;
   const int32_t interval = syncInterval > 0 ? 1 : 0;
   if (interval != _swapInterval) {
-    SDL_GL_SetSwapInterval(interval);
+    SetGlSwapInterval(interval);
     _swapInterval = interval;
   }
   // The back buffer keeps its top row in row 0; the window shows row 0 at the bottom, so the copy
   // turns the image over.
   int width = 0, height = 0;
-  SDL_GL_GetDrawableSize(window, &width, &height);
+  GetGlDrawableSize(window, &width, &height);
   const GLint bufferWidth = GLint(_desc.BufferDesc.Width), bufferHeight = GLint(_desc.BufferDesc.Height);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   glColorMaski(0, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glBlitNamedFramebuffer(_readFramebuffer, 0, 0, 0, bufferWidth, bufferHeight, 0, height, width, 0,
                          GL_COLOR_BUFFER_BIT, GL_LINEAR);
-  SDL_GL_SwapWindow(window);
+  SwapGlWindow(window);
   DeviceContext* context = nullptr;
   _device->GetImmediateContext(&context);
   context->InvalidateGlState();  // the copy bound the window's framebuffer and opened a write mask

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "platform/gpu_device.hpp"
+#include "platform/messages.hpp"
 
-struct SDL_Window;
 
 // Direct3D code names the interface it asks for next to the out pointer; here the pointer's type
 // says it all, so the macro passes the pointer on.
@@ -43,7 +43,7 @@ struct SwapChainDesc {
   platform::SampleDesc SampleDesc;  // one sample only
   uint32_t BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
   uint32_t BufferCount = 2;
-  SDL_Window* OutputWindow = nullptr;  // an OpenGL-capable SDL window, or null for none
+  HWND OutputWindow = nullptr;         // a window made by CreateAppWindow, or null for none
   bool Windowed = true;                // false: the window goes full screen at its mode
   uint32_t SwapEffect = DXGI_SWAP_EFFECT_DISCARD;
   uint32_t Flags = 0;

@@ -60,7 +60,7 @@ constexpr uint8_t VK_OEM_5 = 0xDC;       // backslash
 constexpr uint8_t VK_OEM_6 = 0xDD;       // ]
 constexpr uint8_t VK_OEM_7 = 0xDE;       // '
 
-constexpr uint8_t KEY_DOWN_BIT = 0x80;    // held at the last event taken from SDL
+constexpr uint8_t KEY_DOWN_BIT = 0x80;    // held at the last input event taken from the system
 constexpr uint8_t KEY_TOGGLE_BIT = 0x01;  // flips on every press
 
 // The virtual-key code of an SDL keycode (SDL_Keycode's value), 0 for keys without one. Shift,

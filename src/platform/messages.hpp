@@ -1,8 +1,8 @@
 #pragma once
 // Windows and their messages, in the shape the window procedure and the dialog procedure were
 // written against: message numbers, wParam/lParam packing and the queue calls keep their Win32
-// meaning, so that code runs as it stands. Underneath are SDL2 (the demo window) and GTK 3 or a
-// script (the mode dialog).
+// meaning, so that code runs as it stands. Underneath are, on Linux, SDL2 (the demo window) and
+// GTK 3 or a script (the mode dialog); on Windows, real Win32 windows and dialogs (or the script).
 //
 // There is one message queue, the main thread's; every call here belongs to the main thread.
 // A handle of a destroyed window stays harmless: calls on it do nothing and fail.
@@ -84,7 +84,7 @@ constexpr int GET_WHEEL_DELTA_WPARAM(WPARAM wParam) { return int16_t(HIWORD(wPar
 // Takes the next message without waiting: posted and input messages in the order they came, then
 // WM_QUIT once PostQuitMessage was called and nothing else is queued. window null takes messages
 // of any window and thread messages; filterMin = filterMax = 0 takes every message number.
-// First turns the pending SDL events into messages. False when nothing matched.
+// First turns the pending input of the system into messages. False when nothing matched.
 bool PeekMessage(Message* msg, HWND window, uint32_t filterMin, uint32_t filterMax, uint32_t removeFlags);
 
 // Character messages are not made: nothing in the program reads them. Returns false.

@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include "platform/messages.hpp"
+#include "platform/window_object.hpp"
 
 namespace kelv::platform {
 
@@ -16,14 +17,10 @@ namespace kelv::platform {
 // belongs to (null when it is not one of ours). False when the event makes no message.
 bool TranslateSdlEvent(const SDL_Event& event, Message* msg);
 
-// Records a key or mouse button (by virtual-key code) going down or up in the keyboard state.
-void SetKeyDown(uint8_t vk, bool down);
-
-// The MK_ flags of the keyboard state: mouse buttons, Shift and Ctrl held.
-WPARAM MouseKeyFlags();
-
-// Forgets every held key and button (tests start from a clean keyboard).
-void ResetKeyboardState();
+// The SDL window behind a handle made by CreateAppWindow, for the GL context and the swap chain.
+// After DestroyWindow the SDL window is only hidden, so this stays valid for the GL teardown;
+// it lives until the process ends. Null for other handles.
+SDL_Window* GetSdlWindow(HWND window);
 
 // Inside the layer: SDL's video, started once and kept for the rest of the process. False, with
 // the reason on the debugger output, when there is no display.

@@ -1,12 +1,13 @@
 #pragma once
-// SIGINT and SIGTERM as a request to stop. SDL would turn them into a quit event that only a
-// window's message loop reads; a capture has no such loop, so both loops ask here instead and
-// stop between frames, keeping what they wrote.
+// SIGINT and SIGTERM (Ctrl+C and Ctrl+Break at a Windows console) as a request to stop. SDL would
+// turn them into a quit event that only a window's message loop reads; a capture has no such loop,
+// so both loops ask here instead and stop between frames, keeping what they wrote.
 
 namespace kelv::platform {
 
-// Keeps SDL from installing its own handlers. Call before SDL starts; until CatchStopSignals the
-// signals keep their default action (a start-up or the mode dialog ends at once).
+// Keeps SDL from installing its own handlers (nothing to do on Windows). Call before SDL starts;
+// until CatchStopSignals the signals keep their default action (a start-up or the mode dialog
+// ends at once).
 void KeepSignalsFromSdl();
 
 // From here on the first SIGINT or SIGTERM is a request to stop between frames; a second one ends

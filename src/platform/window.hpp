@@ -1,10 +1,9 @@
 #pragma once
-// The demo's window: an SDL2 window that OpenGL can draw into, whose events reach a Win32-shaped
-// window procedure through the message queue (messages.hpp).
+// The demo's window: an SDL2 window on Linux, a Win32 window on Windows, that OpenGL can draw
+// into and whose events reach a Win32-shaped window procedure through the message queue
+// (messages.hpp).
 
 #include "platform/messages.hpp"
-
-struct SDL_Window;
 
 namespace kelv::platform {
 
@@ -17,15 +16,10 @@ struct WindowDesc {
   WNDPROC procedure = nullptr;
 };
 
-// Opens a visible window whose client area is exactly width x height, created with
-// SDL_WINDOW_OPENGL so a GL context can be made on it. Null when there is no display or SDL fails
-// (the reason goes to the debugger output).
+// Opens a visible window whose client area is exactly width x height, with the pixel format the
+// GL context draws into. Null when there is no display or the system refuses (the reason goes to
+// the debugger output).
 HWND CreateAppWindow(const WindowDesc& desc);
-
-// The SDL window behind a handle made by CreateAppWindow, for the GL context and the swap chain.
-// After DestroyWindow the SDL window is only hidden, so this stays valid for the GL teardown;
-// it lives until the process ends. Null for other handles.
-SDL_Window* GetSdlWindow(HWND window);
 
 // Changes the title bar text of a window made by CreateAppWindow; false for other handles.
 bool SetWindowText(HWND window, const char* text);

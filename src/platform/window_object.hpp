@@ -1,5 +1,5 @@
 #pragma once
-// Inside the layer: what a window handle points at. Every kind of window (the SDL window, a dialog,
+// Inside the layer: what a window handle points at. Every kind of window (the demo window, a dialog,
 // a dialog's control) answers the same few requests; the message calls validate a handle against
 // the set of live windows before they touch it.
 
@@ -29,7 +29,8 @@ struct Window {
   bool _live = true;
 };
 
-// Turns the pending SDL events into queued messages (nothing when SDL's events are not running).
+// Turns the system's pending input into queued messages: SDL's events on Linux (nothing when they
+// are not running), the Win32 message queue on Windows.
 void PumpWindowEvents();
 
 // Appends a message to the queue as PostMessage does, without checking the window.
@@ -37,5 +38,14 @@ void QueueMessage(const Message& msg);
 
 // Drops every queued message addressed to window.
 void DropMessagesFor(HWND window);
+
+// Records a key or mouse button (by virtual-key code) going down or up in the keyboard state.
+void SetKeyDown(uint8_t vk, bool down);
+
+// The MK_ flags of the keyboard state: mouse buttons, Shift and Ctrl held.
+WPARAM MouseKeyFlags();
+
+// Forgets every held key and button (tests start from a clean keyboard).
+void ResetKeyboardState();
 
 }  // namespace kelv::platform

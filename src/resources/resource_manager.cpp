@@ -1,6 +1,5 @@
 #include "resources/resource_manager.hpp"
 
-#include <lz4.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -9,6 +8,7 @@
 
 #include "app/init_sequence.hpp"
 #include "app/log.hpp"
+#include "resources/lz4_block.hpp"
 
 namespace kelv {
 
@@ -206,8 +206,8 @@ bool RESOURCE_MANAGER_STATIC::LoadFile(const char* name, std::vector<char>* buff
   }
 
   buffer->resize(static_cast<size_t>(info.originalSize));
-  const int decoded = LZ4_decompress_safe(_fileBuffer.data() + info.offset, buffer->data(),
-                                          info.compressedSize, info.originalSize);
+  const int decoded = DecodeLz4Block(_fileBuffer.data() + info.offset, info.compressedSize, buffer->data(),
+                                     info.originalSize);
   if (decoded != info.originalSize) {
     LOG_WARN << "entry " << i << " for \"" << name << "\" in " << _filename << " is corrupt";
     return false;

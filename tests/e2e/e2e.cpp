@@ -139,9 +139,8 @@ void ExpectMomentsMatchReferences(const std::vector<std::string>& frames, const 
     const std::string reference = effect + "_" + std::to_string(i + 1);
     BlockDifference difference;
     EXPECT_TRUE(CompareWithGolden(pictures[i], reference, difference)) << "missing reference " << reference;
-    // A missing title or wall over an unchanged scene changes a few blocks by 40 or more.
-    EXPECT_LT(difference.mean, 3.0) << frames[chosen[i]] << " against " << reference;
-    EXPECT_LT(difference.worst, 16.0) << frames[chosen[i]] << " against " << reference;
+    EXPECT_LT(difference.mean, PICTURE_MEAN_TOLERANCE) << frames[chosen[i]] << " against " << reference;
+    EXPECT_LT(difference.worst, PICTURE_WORST_TOLERANCE) << frames[chosen[i]] << " against " << reference;
   }
   EXPECT_GT(MeanDifference(pictures[0], pictures[1]), 1.0);
   EXPECT_GT(MeanDifference(pictures[1], pictures[2]), 1.0);

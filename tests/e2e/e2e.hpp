@@ -43,6 +43,12 @@ struct BlockDifference {
 };
 BlockDifference CompareBlocks(const Picture& a, const Picture& b);
 
+// How far a frame may be from the picture it should match: the rasteriser's small differences stay
+// well inside, while a missing title or wall over an unchanged scene changes a few blocks by 40 or
+// more.
+constexpr double PICTURE_MEAN_TOLERANCE = 3.0;
+constexpr double PICTURE_WORST_TOLERANCE = 16.0;
+
 // Compares a frame with tests/golden/<name>.png. With ORVANE_UPDATE_GOLDEN=1 in the environment the
 // reference is (re)written from the frame instead and the comparison passes. False when the
 // reference is missing.

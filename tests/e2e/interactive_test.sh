@@ -3,11 +3,23 @@
 #   dialog-return  started without arguments, Return in the mode dialog starts the demo playing
 #   dialog-escape  Escape in the mode dialog declines: exit 1 with the start-up failure report
 #   window-escape  --mode 320x180 --windowed opens the window; Escape quits it: exit 0
-# Usage: interactive_test.sh BUILD_DIR CASE
+# Usage: interactive_test.sh DIR CASE [PROGRAM...]: PROGRAM (./orvane by default) runs in DIR; the
+# Windows build runs as "wine orvane.exe", with WINEPREFIX naming a prefix of its own.
 set -u
 cd "$1" || exit 2
 case_name=$2
+shift 2
+program=("$@")
+[ ${#program[@]} -gt 0 ] || program=(./orvane)
 log=$(mktemp)
+
+# Ends the demo at once: under Wine the program is not the process started here, so the whole
+# prefix goes down with it.
+stop() {
+  kill -9 "$1" 2>/dev/null
+  if [ -n "${WINEPREFIX:-}" ]; then wineserver -k 2>/dev/null; fi
+  wait "$1" 2>/dev/null
+}
 
 # Waits for a visible window titled exactly $1 and prints its id.
 find_window() {
@@ -28,7 +40,7 @@ press() {  # press WINDOW KEY
 
 finish() {  # finish PID EXPECTED_EXIT
   for _ in $(seq 1 100); do kill -0 "$1" 2>/dev/null || break; sleep 0.2; done
-  if kill -0 "$1" 2>/dev/null; then kill -9 "$1"; echo "the demo did not end"; cat "$log"; exit 1; fi
+  if kill -0 "$1" 2>/dev/null; then stop "$1"; echo "the demo did not end"; cat "$log"; exit 1; fi
   wait "$1"
   code=$?
   if [ "$code" != "$2" ]; then echo "exit code $code, expected $2"; cat "$log"; exit 1; fi
@@ -36,33 +48,34 @@ finish() {  # finish PID EXPECTED_EXIT
 
 case "$case_name" in
   dialog-return)
-    ./orvane >"$log" 2>&1 &
+    "${program[@]}" >"$log" 2>&1 &
     pid=$!
-    dialog=$(find_window orvane) || { echo "no mode dialog"; kill -9 $pid; exit 1; }
+    dialog=$(find_window orvane) || { echo "no mode dialog"; stop $pid; exit 1; }
     press "$dialog" Return
     # The demo now starts full screen at the widest mode and plays; Escape on its window is the
     # window-escape case, so here it is enough that the device came up and the demo is running.
     for _ in $(seq 1 150); do grep -q "Using adapter" "$log" && break; sleep 0.2; done
     sleep 2
-    grep -q "Using adapter" "$log" || { echo "the device was never made"; cat "$log"; kill -9 $pid; exit 1; }
+    grep -q "Using adapter" "$log" || { echo "the device was never made"; cat "$log"; stop $pid; exit 1; }
     kill -0 $pid 2>/dev/null || { wait $pid; echo "the demo ended at once (exit $?)"; cat "$log"; exit 1; }
-    kill -9 $pid
-    wait $pid 2>/dev/null
+    stop $pid
     ;;
   dialog-escape)
-    ./orvane >"$log" 2>&1 &
+    "${program[@]}" >"$log" 2>&1 &
     pid=$!
-    dialog=$(find_window orvane) || { echo "no mode dialog"; kill -9 $pid; exit 1; }
+    dialog=$(find_window orvane) || { echo "no mode dialog"; stop $pid; exit 1; }
     press "$dialog" Escape
     finish $pid 1
     grep -q "INIT FAILURES" "$log" || { echo "no failure report"; cat "$log"; exit 1; }
     ;;
   window-escape)
-    ./orvane --mode 320x180 --windowed >"$log" 2>&1 &
+    "${program[@]}" --mode 320x180 --windowed >"$log" 2>&1 &
     pid=$!
-    window=$(find_window "vellumire- orvane") || { echo "no demo window"; cat "$log"; kill -9 $pid; exit 1; }
+    window=$(find_window "vellumire- orvane") || { echo "no demo window"; cat "$log"; stop $pid; exit 1; }
     size=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')
-    [ "$size" = "320x180" ] || { echo "window is $size, expected 320x180"; kill -9 $pid; exit 1; }
+    [ "$size" = "320x180" ] || { echo "window is $size, expected 320x180"; stop $pid; exit 1; }
+    # Escape is read by the playing demo: wait out the warm-up, which a loaded machine can make long.
+    for _ in $(seq 1 600); do grep -q "warm-up" "$log" && break; sleep 0.2; done
     press "$window" Escape
     finish $pid 0
     ;;

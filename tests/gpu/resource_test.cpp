@@ -1,7 +1,7 @@
 // Resources: dynamic buffers under both mapping modes, compute writes, input layouts, depth
 // buffers read by shaders, mip generation, dynamic textures, the swap chain, refused creations.
 
-#include <SDL.h>
+#include "platform/window.hpp"
 
 #include "gpu/gpu_fixture.hpp"
 #include "platform/gpu_swap_chain.hpp"
@@ -350,8 +350,10 @@ TEST_F(GpuTest, SwapChainReadBackWithoutWaitingGivesTheSameBytesInOrder) {
 }
 
 TEST_F(GpuTest, SwapChainPresentsToAWindow) {
-  SDL_Window* window = SDL_CreateWindow("gpu test", 0, 0, SIZE, SIZE,
-                                        SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  WindowDesc windowDesc;
+  windowDesc.title = "gpu test";
+  windowDesc.width = windowDesc.height = SIZE;
+  HWND window = CreateAppWindow(windowDesc);
   ASSERT_NE(window, nullptr);
   SwapChainDesc desc;
   desc.BufferDesc.Width = desc.BufferDesc.Height = SIZE;
@@ -361,7 +363,7 @@ TEST_F(GpuTest, SwapChainPresentsToAWindow) {
   EXPECT_TRUE(swapChain->Present(1, 0));
   EXPECT_TRUE(swapChain->Present(0, 0));
   delete swapChain;
-  SDL_DestroyWindow(window);
+  DestroyWindow(window);
 }
 
 // ----------------------------------------------------------------------------------------------

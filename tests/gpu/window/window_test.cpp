@@ -7,6 +7,7 @@
 #include "platform/dialog.hpp"
 #include "platform/display.hpp"
 #include "platform/keyboard.hpp"
+#include "platform/sdl_events.hpp"
 #include "platform/window.hpp"
 
 namespace kelv::platform {

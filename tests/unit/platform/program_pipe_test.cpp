@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "capture/program_pipe.hpp"
+#include "platform/program_pipe.hpp"
 
-namespace kelv {
+namespace kelv::platform {
 namespace {
 
 TEST(ProgramPipe, TheProgramReadsEveryByteWritten) {
@@ -56,4 +56,4 @@ TEST(ProgramPipe, AProgramThatStopsReadingFailsTheWriteAndGivesItsStatus) {
 }
 
 }  // namespace
-}  // namespace kelv
+}  // namespace kelv::platform

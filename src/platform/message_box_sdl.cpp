@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/window.hpp"
+#include "platform/sdl_events.hpp"
 
 namespace kelv::platform {
 namespace {
@@ -34,5 +34,7 @@ int MessageBox(HWND owner, const char* text, const char* caption, uint32_t type)
   if (HaveDisplay()) SDL_ShowSimpleMessageBox(SdlFlags(type), caption, text, GetSdlWindow(owner));
   return int(IDOK);
 }
+
+void ShowStartupFailure(const char*) {}  // a program started here always has standard error
 
 }  // namespace kelv::platform

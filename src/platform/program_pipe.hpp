@@ -7,13 +7,12 @@
 //   ffmpeg.Write(pixels.data(), pixels.size());
 //   const int status = ffmpeg.Close();  // 0: the program succeeded
 
-#include <sys/types.h>
-
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
-namespace kelv {
+namespace kelv::platform {
 
 class ProgramPipe {
  public:
@@ -32,9 +31,10 @@ class ProgramPipe {
   int Close();
 
  private:
-  int _input = -1;  // our end of the pipe
-  pid_t _pid = -1;
+  // Our end of the pipe and the program: a descriptor and a pid on Linux, handles on Windows.
+  intptr_t _input = -1;
+  intptr_t _process = -1;
   int _status = -1;
 };
 
-}  // namespace kelv
+}  // namespace kelv::platform

@@ -1,4 +1,4 @@
-#include "capture/program_pipe.hpp"
+#include "platform/program_pipe.hpp"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -11,7 +11,7 @@
 
 extern char** environ;
 
-namespace kelv {
+namespace kelv::platform {
 
 ProgramPipe::~ProgramPipe() { Close(); }
 
@@ -42,17 +42,18 @@ bool ProgramPipe::Start(const std::vector<std::string>& args, std::string& error
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  const int spawned = posix_spawnp(&_pid, argv[0], &actions, &attributes, argv.data(), environ);
+  pid_t pid = -1;
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   close(ends[0]);
   if (spawned != 0) {
     close(ends[1]);
-    _pid = -1;
     error = "cannot start " + args[0] + " (" + std::strerror(spawned) + ")";
     return false;
   }
   _input = ends[1];
+  _process = pid;
   return true;
 }
 
@@ -60,7 +61,7 @@ bool ProgramPipe::Write(const void* data, size_t size) {
   if (_input < 0) return false;
   const char* bytes = static_cast<const char*>(data);
   while (size > 0) {
-    const ssize_t n = write(_input, bytes, size);
+    const ssize_t n = write(int(_input), bytes, size);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     bytes += n;
@@ -70,17 +71,18 @@ bool ProgramPipe::Write(const void* data, size_t size) {
 }
 
 int ProgramPipe::Close() {
-  if (_input >= 0) close(_input);
+  if (_input >= 0) close(int(_input));
   _input = -1;
-  if (_pid > 0) {
+  if (_process > 0) {
+    const pid_t pid = pid_t(_process);
     int status = 0;
     pid_t waited;
-    do waited = waitpid(_pid, &status, 0);
+    do waited = waitpid(pid, &status, 0);
     while (waited < 0 && errno == EINTR);
-    _status = waited == _pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    _pid = -1;
+    _status = waited == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    _process = -1;
   }
   return _status;
 }
 
-}  // namespace kelv
+}  // namespace kelv::platform

@@ -1,0 +1,12 @@
+// On Linux Debian's libstb carries the compiled stb libraries; on Windows they are compiled here,
+// from the same headers.
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STB_PERLIN_IMPLEMENTATION
+#include <stb/stb_image.h>
+#include <stb/stb_image_write.h>
+#include <stb/stb_perlin.h>
+// Vorbis for the soundtrack (sound_decoder.cpp), without the push API nothing here uses.
+#define STB_VORBIS_NO_PUSHDATA_API
+#include <stb/stb_vorbis.h>
