@@ -18,16 +18,4 @@ int64_t PerformanceCounter() {
   return ticks / frequency * PERFORMANCE_FREQUENCY + ticks % frequency * PERFORMANCE_FREQUENCY / frequency;
 }
 
-bool QueryPerformanceCounter(int64_t* count) {
-  if (!count) return false;
-  *count = PerformanceCounter();
-  return true;
-}
-
-bool QueryPerformanceFrequency(int64_t* frequency) {
-  if (!frequency) return false;
-  *frequency = PERFORMANCE_FREQUENCY;
-  return true;
-}
-
 }  // namespace kelv::platform

@@ -28,8 +28,8 @@ struct GraphicsAdapter {
 // Opens a hidden 1x1 GL window for the duration of the call to read the renderer string.
 std::vector<GraphicsAdapter> EnumerateAdapters();
 
-// The display modes of the primary display in the system's order, 24 bits per pixel or more (every mode when the
-// display reports no such mode). Empty without a display.
+// The display modes of the primary display in the system's order, 24 bits per pixel or more (every
+// mode when the display reports no such mode). Empty without a display.
 std::vector<DisplayMode> GetDisplayModes();
 
 // True for renderer strings of software rasterisers.

@@ -26,7 +26,8 @@ std::vector<DisplayMode> GetDisplayModes() {
     if (mode.dmBitsPerPel >= 24) deep.push_back(m);
   }
   if (all.empty() && EnumDisplaySettingsW(nullptr, ENUM_CURRENT_SETTINGS, &mode))
-    all.push_back({uint32_t(mode.dmPelsWidth), uint32_t(mode.dmPelsHeight), uint32_t(mode.dmDisplayFrequency), 1});
+    all.push_back(
+        {uint32_t(mode.dmPelsWidth), uint32_t(mode.dmPelsHeight), uint32_t(mode.dmDisplayFrequency), 1});
   return deep.empty() ? all : deep;
 }
 

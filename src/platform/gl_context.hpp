@@ -12,8 +12,9 @@ namespace kelv::platform {
 
 struct GlContext;
 
-// An OpenGL 4.5 core context, current on its hidden window, with every function the layer calls
-// loaded. Null, with the reason in problem, when there is no display or no such OpenGL.
+// An OpenGL 4.5 core context (as asked for: GlVersion tells what the driver gave), current on its
+// hidden window, with every function the layer calls loaded. Null, with the reason in problem,
+// when there is no display or no such OpenGL.
 GlContext* CreateGlContext(std::string& problem);
 void DestroyGlContext(GlContext* context);
 

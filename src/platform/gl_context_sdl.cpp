@@ -1,7 +1,6 @@
 #include <SDL.h>
 
 #include "platform/gl_context.hpp"
-#include "platform/gpu_gl.hpp"
 #include "platform/sdl_events.hpp"
 
 namespace kelv::platform {
@@ -32,12 +31,6 @@ GlContext* CreateGlContext(std::string& problem) {
     return nullptr;
   }
   SDL_GL_MakeCurrent(made->hidden, made->context);
-  if (GlVersion() < 45) {
-    problem = "OpenGL 4.5 is required, the driver offers " + std::to_string(GlVersion() / 10) + "." +
-              std::to_string(GlVersion() % 10);
-    DestroyGlContext(made);
-    return nullptr;
-  }
   return made;
 }
 

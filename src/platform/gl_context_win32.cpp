@@ -25,7 +25,9 @@ constexpr int WGL_CONTEXT_CORE_PROFILE_BIT_ARB = 0x0001;
 using CreateContextAttribsFn = HGLRC(WINAPI*)(HDC, HGLRC, const int*);
 using SwapIntervalFn = BOOL(WINAPI*)(int);
 
-std::string Win32Error(const char* what) { return std::string(what) + " failed (Win32 error " + std::to_string(GetLastError()) + ")"; }
+std::string Win32Error(const char* what) {
+  return std::string(what) + " failed (Win32 error " + std::to_string(GetLastError()) + ")";
+}
 
 // One pixel format for every window, so the context can move between them.
 bool ChoosePixelFormatOf(HDC dc) {
@@ -108,12 +110,6 @@ GlContext* CreateGlContext(std::string& problem) {
     return nullptr;
   }
   if (!LoadFunctions(problem)) {
-    DestroyGlContext(made);
-    return nullptr;
-  }
-  if (GlVersion() < 45) {
-    problem = "OpenGL 4.5 is required, the driver offers " + std::to_string(GlVersion() / 10) + "." +
-              std::to_string(GlVersion() % 10);
     DestroyGlContext(made);
     return nullptr;
   }

@@ -125,6 +125,10 @@ HResult CreateDevice(Device** device, FeatureLevel* level, DeviceContext** conte
     LOG_WARN << problem;
     return E_FAIL;
   }
+  if (GlVersion() < 45) {
+    LOG_WARN << "OpenGL 4.5 is required, the driver offers " << GlVersion() / 10 << "." << GlVersion() % 10;
+    return E_FAIL;  // the destructor closes what was opened
+  }
   glEnable(GL_DEBUG_OUTPUT);
   glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
   glDebugMessageCallback(OnGlMessage, made.get());

@@ -39,8 +39,8 @@ TEST_P(WindowsCapture, MatchesTheLinuxBuild) {
   const RunResult linuxRun = RunInBuildDir("./orvane --capture '" + linuxDir + "'" + options);
   ASSERT_EQ(linuxRun.exitCode, 0) << linuxRun.output;
   // Wine shows the Linux file system as drive Z:.
-  const RunResult windowsRun =
-      RunInBuildDir("cd '" ORVANE_WINDOWS_DIR "' && wine orvane.exe --capture 'Z:" + windowsDir + "'" + options);
+  const std::string windowsCommand = "wine orvane.exe --capture 'Z:" + windowsDir + "'" + options;
+  const RunResult windowsRun = RunInBuildDir("cd '" ORVANE_WINDOWS_DIR "' && " + windowsCommand);
   ASSERT_EQ(windowsRun.exitCode, 0) << windowsRun.output;
 
   const std::vector<std::string> linuxFrames = ListFrames(linuxDir), windowsFrames = ListFrames(windowsDir);
@@ -52,13 +52,14 @@ TEST_P(WindowsCapture, MatchesTheLinuxBuild) {
     ASSERT_EQ(onWindows.width, onLinux.width);
     ASSERT_EQ(onWindows.height, onLinux.height);
     const BlockDifference difference = CompareBlocks(onWindows, onLinux);
-    EXPECT_LT(difference.mean, PICTURE_MEAN_TOLERANCE) << windowsFrames[index] << " against " << linuxFrames[index];
-    EXPECT_LT(difference.worst, PICTURE_WORST_TOLERANCE) << windowsFrames[index] << " against " << linuxFrames[index];
+    const std::string pair = windowsFrames[index] + " against " + linuxFrames[index];
+    EXPECT_LT(difference.mean, PICTURE_MEAN_TOLERANCE) << pair;
+    EXPECT_LT(difference.worst, PICTURE_WORST_TOLERANCE) << pair;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Effects, WindowsCapture, testing::ValuesIn(MOMENTS),
-                         [](const testing::TestParamInfo<Moments>& info) { return std::string(info.param.effect); });
+std::string EffectName(const testing::TestParamInfo<Moments>& info) { return info.param.effect; }
+INSTANTIATE_TEST_SUITE_P(Effects, WindowsCapture, testing::ValuesIn(MOMENTS), EffectName);
 
 }  // namespace
 }  // namespace kelv::e2e
