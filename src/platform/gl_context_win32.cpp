@@ -25,10 +25,6 @@ constexpr int WGL_CONTEXT_CORE_PROFILE_BIT_ARB = 0x0001;
 using CreateContextAttribsFn = HGLRC(WINAPI*)(HDC, HGLRC, const int*);
 using SwapIntervalFn = BOOL(WINAPI*)(int);
 
-std::string Win32Error(const char* what) {
-  return std::string(what) + " failed (Win32 error " + std::to_string(GetLastError()) + ")";
-}
-
 // One pixel format for every window, so the context can move between them.
 bool ChoosePixelFormatOf(HDC dc) {
   PIXELFORMATDESCRIPTOR format{};

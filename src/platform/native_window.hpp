@@ -19,4 +19,7 @@ void* CreateHiddenNativeWindow();
 // UTF-8 (the program's texts) as the UTF-16 the W functions take; empty for null.
 std::wstring Utf16(const char* text);
 
+// "what failed (Win32 error N)", N from GetLastError.
+std::string Win32Error(const char* what);
+
 }  // namespace kelv::platform

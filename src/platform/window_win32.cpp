@@ -17,9 +17,7 @@ namespace {
 
 constexpr wchar_t WINDOW_CLASS[] = L"orvane";
 
-void Complain(const char* what) {
-  DebugOutput((std::string(what) + " failed (Win32 error " + std::to_string(GetLastError()) + ")\n").c_str());
-}
+void Complain(const char* what) { DebugOutput((Win32Error(what) + "\n").c_str()); }
 
 class TopWindow final : public Window {
  public:
@@ -206,6 +204,10 @@ HWND CreateAppWindow(const WindowDesc& desc) {
   ::ShowWindow(native, SW_SHOW);
   SetForegroundWindow(native);
   return window;
+}
+
+std::string Win32Error(const char* what) {
+  return std::string(what) + " failed (Win32 error " + std::to_string(GetLastError()) + ")";
 }
 
 std::wstring Utf16(const char* text) {
