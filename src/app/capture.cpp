@@ -20,13 +20,13 @@
 #include "app/scratch.hpp"
 #include "app/stats.hpp"
 #include "capture/ordered_writer.hpp"
-#include "platform/program_pipe.hpp"
 #include "capture/progress_line.hpp"
 #include "engine/demo_engine.hpp"
 #include "graphics/graphics.hpp"
 #include "graphics/graphics_context.hpp"
 #include "live/live_tuning.hpp"
 #include "platform/clock.hpp"
+#include "platform/program_pipe.hpp"
 #include "platform/stop_signal.hpp"
 
 namespace kelv {

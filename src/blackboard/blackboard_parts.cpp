@@ -11,7 +11,8 @@ bool BlackboardParts::Read(const std::string& folder, std::string& error) {
   std::error_code code;
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(folder, code)) {
-    if (entry.is_regular_file() && entry.path().extension() == ".bb") names.push_back(entry.path().filename().string());
+    if (entry.is_regular_file() && entry.path().extension() == ".bb")
+      names.push_back(entry.path().filename().string());
   }
   if (code) {
     error = folder + ": " + code.message();
