@@ -15,6 +15,7 @@ if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
   exec ./orvane "$@"
 fi
 
+source scripts/display.sh  # the virtual display draws with llvmpipe
 out="$PWD/captures"
 mkdir -p "$out"
 echo "No display: capturing the demo headless (640x360, 25 frames per second)."

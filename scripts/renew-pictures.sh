@@ -6,9 +6,7 @@
 # Look at every picture this writes before committing it; tests/golden/README.md says why.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-xrun() {
-  if [ -n "${DISPLAY:-}" ]; then "$@"; else xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$@"; fi
-}
+source scripts/display.sh
 cmake --build build --target orvane archive e2e_tests
 
 ORVANE_UPDATE_GOLDEN=1 xrun ctest --test-dir build --output-on-failure -R 'Capture\.'

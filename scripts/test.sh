@@ -15,9 +15,7 @@ run() {  # run LABEL COMMAND...: keeps going after a failing stage so every summ
   shift
   if ! "$@"; then status=1; fi
 }
-xrun() {  # an X display for the GPU and end-to-end tests, virtual where none exists
-  if [ -n "${DISPLAY:-}" ]; then "$@"; else xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$@"; fi
-}
+source scripts/display.sh  # xrun: an X display for the GPU and end-to-end tests
 
 # The main build's tests include the Windows version's under Wine, cross-built here beside it.
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_WINDOWS_DIR="$PWD/build-windows/orvane"
