@@ -9,7 +9,10 @@
 # ignore the setting.
 export LP_NUM_THREADS=0
 
+# vrun COMMAND...: runs the command on a virtual X display of its own.
+vrun() { xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$@"; }
+
 # xrun COMMAND...: runs the command on the X display, or on a virtual one where none exists.
 xrun() {
-  if [ -n "${DISPLAY:-}" ]; then "$@"; else xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$@"; fi
+  if [ -n "${DISPLAY:-}" ]; then "$@"; else vrun "$@"; fi
 }

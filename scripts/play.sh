@@ -15,10 +15,10 @@ if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
   exec ./orvane "$@"
 fi
 
-source scripts/display.sh  # the virtual display draws with llvmpipe
+source scripts/display.sh  # vrun; the virtual display draws with llvmpipe
 out="$PWD/captures"
 mkdir -p "$out"
 echo "No display: capturing the demo headless (640x360, 25 frames per second)."
 cd build
-xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ./orvane --capture-video "$out/orvane.mp4" --size 640x360 --fps 25 "$@"
+vrun ./orvane --capture-video "$out/orvane.mp4" --size 640x360 --fps 25 "$@"
 echo "The demo is in $out/orvane.mp4"
