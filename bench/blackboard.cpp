@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/log.hpp"
+#include "core/log.hpp"
 #include "blackboard/blackboard.hpp"
 
 namespace {

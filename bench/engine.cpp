@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/demo_engine.hpp"
-#include "platform/audio.hpp"
+#include "platform/audio/audio.hpp"
 
 namespace kelv {
 namespace {

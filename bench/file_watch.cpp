@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_watch.hpp"
+#include "platform/system/file_watch.hpp"
 
 namespace {
 

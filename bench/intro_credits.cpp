@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/scratch.hpp"
+#include "core/scratch.hpp"
 #include "blackboard/blackboard.hpp"
 #include "effects/credits.hpp"
 #include "effects/intro.hpp"

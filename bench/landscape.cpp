@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "app/scratch.hpp"
+#include "core/scratch.hpp"
 #include "blackboard/blackboard.hpp"
 #include "effects/landscape.hpp"
 #include "effects/terrain.hpp"

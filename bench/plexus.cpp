@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/scratch.hpp"
+#include "core/scratch.hpp"
 #include "effects/plexus_lines.hpp"
 #include "effects/plexus_shapes.hpp"
 

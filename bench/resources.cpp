@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/init_sequence.hpp"
+#include "core/init_sequence.hpp"
 #include "resources/resource_manager.hpp"
 
 namespace {

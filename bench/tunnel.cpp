@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "app/scratch.hpp"
+#include "core/scratch.hpp"
 #include "blackboard/blackboard.hpp"
 #include "effects/tunnel.hpp"
 

@@ -5,10 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/init_sequence.hpp"
-#include "app/scratch.hpp"
+#include "core/init_sequence.hpp"
+#include "core/scratch.hpp"
 #include "app/stats.hpp"
 #include "blackboard/blackboard.hpp"
+#include "support/camera.hpp"
 #include "effects/registry.hpp"
 #include "engine/demo_engine.hpp"
 #include "graphics/debug_api.hpp"
@@ -17,15 +18,16 @@
 #include "graphics/graphics_context.hpp"
 #include "live/live_tuning.hpp"
 #include "parser/settings_reader.hpp"
-#include "platform/audio.hpp"
-#include "platform/clock.hpp"
-#include "platform/file_system.hpp"
-#include "platform/gpu_device.hpp"
-#include "platform/keyboard.hpp"
-#include "platform/message_box.hpp"
-#include "platform/process_memory.hpp"
-#include "platform/stop_signal.hpp"
-#include "platform/window.hpp"
+#include "platform/audio/audio.hpp"
+#include "platform/system/clock.hpp"
+#include "platform/system/debugger.hpp"
+#include "platform/system/file_system.hpp"
+#include "gpu/device.hpp"
+#include "platform/window/keyboard.hpp"
+#include "platform/window/message_box.hpp"
+#include "platform/system/process_memory.hpp"
+#include "platform/system/stop_signal.hpp"
+#include "platform/window/window.hpp"
 #include "resources/resource_manager.hpp"
 #include "support/math.hpp"
 #include "support/scheduler.hpp"
@@ -36,12 +38,20 @@ using namespace platform;
 
 App* g_App = nullptr;
 
+// The libraries below read a few things of the one App: the log breaks into a debugger through the
+// platform's calls, cameras steer by its input, the blackboard writes its header under its root.
 App::App() {
   g_App = this;
+  SetLogDebugger({IsDebuggerAttached, DebugBreak});
+  SetCameraInput(&_input);
+  SetGeneratedHeaderRoot(&_appRoot);
 }
 
 App::~App() {
   if (g_App == this) g_App = nullptr;
+  // From now on the libraries read the App that remains current, if any (tests nest them).
+  SetCameraInput(g_App ? &g_App->_input : nullptr);
+  SetGeneratedHeaderRoot(g_App ? &g_App->_appRoot : nullptr);
 }
 
 bool App::StartLiveTuning() {

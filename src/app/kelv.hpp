@@ -7,11 +7,12 @@
 #include <string>
 
 #include "app/command_line.hpp"
-#include "app/input.hpp"
-#include "app/log.hpp"
+#include "support/input.hpp"
+#include "core/log.hpp"
 #include "app/stats.hpp"
 #include "parser/settings.hpp"
-#include "platform/messages.hpp"
+#include "platform/system/debugger.hpp"
+#include "platform/window/messages.hpp"
 
 namespace kelv {
 

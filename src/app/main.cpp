@@ -8,12 +8,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/init_sequence.hpp"
+#include "core/init_sequence.hpp"
 #include "app/kelv.hpp"
 #include "parser/input_buffer.hpp"
-#include "platform/environment.hpp"
-#include "platform/message_box.hpp"
-#include "platform/stop_signal.hpp"
+#include "platform/system/environment.hpp"
+#include "platform/window/message_box.hpp"
+#include "platform/system/stop_signal.hpp"
 #include "support/random.hpp"
 
 int main(int argc, char** argv) {

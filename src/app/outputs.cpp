@@ -14,7 +14,7 @@
 
 #include "app/kelv.hpp"
 #include "engine/demo_engine.hpp"
-#include "platform/clock.hpp"
+#include "platform/system/clock.hpp"
 
 namespace kelv {
 

@@ -6,8 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/kelv.hpp"
-#include "app/log.hpp"
+#include "core/log.hpp"
 #include "parser/value_parsers.hpp"
 #include "resources/resource_manager.hpp"
 
@@ -440,11 +439,17 @@ std::string Blackboard::GeneratedHeader() const {
   return out;
 }
 
+namespace {
+const std::string* g_generatedHeaderRoot = nullptr;
+}  // namespace
+
+void SetGeneratedHeaderRoot(const std::string* appRoot) { g_generatedHeaderRoot = appRoot; }
+
 // Without an App (tests, tools) there is no root to write under. The file only opens when the
 // root has a "generated" folder, so a plain install is left untouched; failures are not reported.
 void Blackboard::WriteGeneratedHeader() const {
-  if (!g_App || g_App->_appRoot.empty()) return;
-  const std::string path = FormatString("%s//generated//blackboard_static.hpp", g_App->_appRoot.c_str());
+  if (!g_generatedHeaderRoot || g_generatedHeaderRoot->empty()) return;
+  const std::string path = FormatString("%s//generated//blackboard_static.hpp", g_generatedHeaderRoot->c_str());
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return;
   const std::string text = GeneratedHeader();

@@ -140,4 +140,8 @@ class Blackboard {
 // The one instance; null until the application constructs it, deleted and cleared at shutdown.
 extern Blackboard* g_Blackboard;
 
+// Where the generated header goes: the application root, read at every write (the App names its
+// own at construction). Null or empty, as in tests and tools without an App, writes nothing.
+void SetGeneratedHeaderRoot(const std::string* appRoot);
+
 }  // namespace kelv

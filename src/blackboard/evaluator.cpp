@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/log.hpp"
+#include "core/log.hpp"
 #include "parser/value_parsers.hpp"
 
 namespace kelv {

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <utility>
 
-#include "app/init_sequence.hpp"
-#include "app/log.hpp"
+#include "core/init_sequence.hpp"
+#include "core/log.hpp"
 #include "blackboard/blackboard.hpp"
 #include "engine/demo_engine.hpp"
 #include "graphics/fullscreen_effect.hpp"
@@ -66,7 +66,7 @@ bool Credits::Init() {
   ApplyCameraSettings(_settings.camera);
 
   // A wireframe state and plain shaders for a cloth that is made here but not drawn.
-  platform::RasterizerDesc rasterDesc;
+  gpu::RasterizerDesc rasterDesc;
   rasterDesc.FillMode = D3D11_FILL_WIREFRAME;
   rasterDesc.CullMode = D3D11_CULL_NONE;
   INIT_SOFT(_clothState.Create(nullptr, nullptr, &rasterDesc));
@@ -148,7 +148,7 @@ bool Credits::Render() {
   const float textSize = BlackboardFloat("credits.textSize");
   const float pos[2] = {BlackboardFloat("credits.textPos0"), BlackboardFloat("credits.textPos1")};
   for (int k = 0; k < 2; ++k) {
-    const platform::ImageInfo& info = _creditsTexture[k].info;
+    const gpu::ImageInfo& info = _creditsTexture[k].info;
     const TextRect rect = CreditsTextRect(left, textSize, pos[k], ImageAspect(info.Width, info.Height));
     post->RenderTexture(_creditsTexture[k].texture, rect.topLeft, rect.bottomRight, 1.0f);
   }

@@ -11,7 +11,7 @@
 #include "engine/base_effect.hpp"
 #include "graphics/gpu_objects.hpp"
 #include "parser/settings.hpp"
-#include "platform/image.hpp"
+#include "gpu/image.hpp"
 #include "support/math.hpp"
 
 namespace kelv {
@@ -83,7 +83,7 @@ class Credits : public BaseEffect {
 
   struct CreditsTexture {
     ObjectHandle texture;
-    platform::ImageInfo info;
+    gpu::ImageInfo info;
   };
 
   CreditsSettings _settings;

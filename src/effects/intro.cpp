@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "app/init_sequence.hpp"
-#include "app/scratch.hpp"
+#include "core/init_sequence.hpp"
+#include "core/scratch.hpp"
 #include "blackboard/blackboard.hpp"
 #include "engine/demo_engine.hpp"
 #include "graphics/fullscreen_effect.hpp"
@@ -312,7 +312,7 @@ bool Intro::Render() {
                                BlackboardExpr("intro.text1Brightness", _localTime),
                                BlackboardExpr("intro.text2Brightness", _localTime)};
   for (int i = 0; i < 3; ++i) {
-    const platform::ImageInfo& info = _introTexture[i].info;
+    const gpu::ImageInfo& info = _introTexture[i].info;
     const TextRect rect = IntroTextRect(right, textSize, pos[i], ImageAspect(info.Width, info.Height));
     post->RenderTexture(_introTexture[i].texture, rect.topLeft, rect.bottomRight, brightness[i]);
   }

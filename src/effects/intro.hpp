@@ -16,7 +16,7 @@
 #include "engine/base_effect.hpp"
 #include "graphics/gpu_objects.hpp"
 #include "parser/settings.hpp"
-#include "platform/image.hpp"
+#include "gpu/image.hpp"
 #include "support/math.hpp"
 
 namespace kelv {
@@ -127,7 +127,7 @@ class Intro : public BaseEffect {
 
   struct IntroTexture {
     ObjectHandle texture;
-    platform::ImageInfo info;
+    gpu::ImageInfo info;
   };
 
   std::array<RadialEmitter, MAX_INTRO_RINGS> _emitters;

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "app/init_sequence.hpp"
+#include "core/init_sequence.hpp"
 #include "blackboard/blackboard.hpp"
-#include "effects/landscape_tasks.hpp"
+#include "support/task_fan_out.hpp"
 #include "engine/demo_engine.hpp"
 #include "graphics/fullscreen_effect.hpp"
 #include "graphics/graphics.hpp"

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "app/init_sequence.hpp"
+#include "core/init_sequence.hpp"
 #include "blackboard/blackboard.hpp"
 #include "effects/plexus_lines.hpp"
 #include "engine/demo_engine.hpp"

@@ -5,7 +5,7 @@
 #include <climits>
 #include <cmath>
 
-#include "app/init_sequence.hpp"
+#include "core/init_sequence.hpp"
 #include "resources/resource_manager.hpp"
 #include "support/random.hpp"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/scratch.hpp"
+#include "core/scratch.hpp"
 
 namespace kelv {
 

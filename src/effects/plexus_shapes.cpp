@@ -6,7 +6,7 @@
 #include <cmath>
 #include <new>
 
-#include "app/scratch.hpp"
+#include "core/scratch.hpp"
 #include "support/random.hpp"
 
 namespace kelv {

@@ -4,7 +4,7 @@
 #include "effects/intro.hpp"
 #include "effects/landscape.hpp"
 #include "effects/plexus.hpp"
-#include "effects/tubes.hpp"
+#include "effects/split.hpp"
 #include "effects/tunnel.hpp"
 #include "engine/demo_engine.hpp"
 

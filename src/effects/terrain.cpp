@@ -5,7 +5,7 @@
 #include <cstring>
 #include <limits>
 
-#include "effects/landscape_tasks.hpp"
+#include "support/task_fan_out.hpp"
 
 namespace kelv {
 

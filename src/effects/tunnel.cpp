@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "app/init_sequence.hpp"
-#include "app/scratch.hpp"
+#include "core/init_sequence.hpp"
+#include "core/scratch.hpp"
 #include "blackboard/blackboard.hpp"
 #include "effects/plexus_lines.hpp"
 #include "engine/demo_engine.hpp"

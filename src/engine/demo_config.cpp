@@ -3,8 +3,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/init_sequence.hpp"
-#include "app/log.hpp"
+#include "core/init_sequence.hpp"
+#include "core/log.hpp"
 #include "engine/demo_engine.hpp"
 #include "parser/settings.hpp"
 #include "parser/settings_reader.hpp"

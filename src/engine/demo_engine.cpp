@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/init_sequence.hpp"
-#include "app/log.hpp"
+#include "core/init_sequence.hpp"
+#include "core/log.hpp"
 #include "graphics/graphics.hpp"
-#include "platform/clock.hpp"
+#include "platform/system/clock.hpp"
 #include "support/camera.hpp"
 
 namespace kelv {

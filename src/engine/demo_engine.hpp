@@ -28,7 +28,7 @@
 
 #include "engine/base_effect.hpp"
 #include "engine/timer.hpp"
-#include "platform/audio.hpp"
+#include "platform/audio/audio.hpp"
 
 namespace kelv {
 

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "platform/clock.hpp"
+#include "platform/system/clock.hpp"
 
 namespace kelv {
 

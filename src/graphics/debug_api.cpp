@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/init_sequence.hpp"
+#include "core/init_sequence.hpp"
 
 namespace kelv {
 

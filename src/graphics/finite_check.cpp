@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/log.hpp"
+#include "core/log.hpp"
 #include "graphics/graphics.hpp"
 
 namespace kelv {
@@ -23,7 +23,7 @@ const char* FloatFormatName(Format format) {
 
 }  // namespace
 
-void FiniteCheck::Watch(const platform::PassWrites& writes) {
+void FiniteCheck::Watch(const gpu::PassWrites& writes) {
   for (uint32_t t = 0; t < writes.count; ++t) {
     Texture2D* texture = writes.targets[t];
     const char* format = FloatFormatName(texture->_desc.Format);

@@ -21,7 +21,7 @@ class FiniteCheck : public PassWatcher {
   int64_t FailedPasses() const { return _failedPasses; }
 
  private:
-  void Watch(const platform::PassWrites& writes) override;
+  void Watch(const gpu::PassWrites& writes) override;
 
   int64_t _failedPasses = 0;
   std::vector<float> _texels;

@@ -1,7 +1,7 @@
 #include "graphics/fullscreen_effect.hpp"
 
-#include "app/init_sequence.hpp"
-#include "app/log.hpp"
+#include "core/init_sequence.hpp"
+#include "core/log.hpp"
 #include "graphics/graphics.hpp"
 
 namespace kelv {

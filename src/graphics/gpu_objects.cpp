@@ -1,20 +1,20 @@
 #include "graphics/gpu_objects.hpp"
 
-#include "app/init_sequence.hpp"
-#include "app/log.hpp"
+#include "core/init_sequence.hpp"
+#include "core/log.hpp"
 #include "graphics/graphics.hpp"
 
 namespace kelv {
 
-platform::RasterizerDesc rasterizeDescCullNone;
-platform::RasterizerDesc rasterizeDescCullFront;
-platform::DepthStencilDesc depthDescDepthDisabled;
-platform::DepthStencilDesc depthDescDepthWriteDisabled;
-platform::BlendDesc blendDescAlphaBlend;
-platform::BlendDesc blendDescBlendOneOne;
-platform::BlendDesc blendDescPreMultipliedAlpha;
-platform::BlendDesc blendDescWeightedBlend;
-platform::BlendDesc blendDescWeightedBlendResolve;
+gpu::RasterizerDesc rasterizeDescCullNone;
+gpu::RasterizerDesc rasterizeDescCullFront;
+gpu::DepthStencilDesc depthDescDepthDisabled;
+gpu::DepthStencilDesc depthDescDepthWriteDisabled;
+gpu::BlendDesc blendDescAlphaBlend;
+gpu::BlendDesc blendDescBlendOneOne;
+gpu::BlendDesc blendDescPreMultipliedAlpha;
+gpu::BlendDesc blendDescWeightedBlend;
+gpu::BlendDesc blendDescWeightedBlendResolve;
 
 namespace {
 
@@ -281,17 +281,17 @@ BundleOptions& BundleOptions::StaticIb(const std::vector<uint32_t>& indices) {
   flags.Set(OptionFlag::StaticIb);
   return *this;
 }
-BundleOptions& BundleOptions::DepthStencilDesc(const platform::DepthStencilDesc& d) {
+BundleOptions& BundleOptions::DepthStencilDesc(const gpu::DepthStencilDesc& d) {
   depthStencilDesc = d;
   flags.Set(OptionFlag::DepthStencilDesc);
   return *this;
 }
-BundleOptions& BundleOptions::BlendDesc(const platform::BlendDesc& b) {
+BundleOptions& BundleOptions::BlendDesc(const gpu::BlendDesc& b) {
   blendDesc = b;
   flags.Set(OptionFlag::BlendDesc);
   return *this;
 }
-BundleOptions& BundleOptions::RasterizerDesc(const platform::RasterizerDesc& r) {
+BundleOptions& BundleOptions::RasterizerDesc(const gpu::RasterizerDesc& r) {
   rasterizerDesc = r;
   flags.Set(OptionFlag::RasterizerDesc);
   return *this;

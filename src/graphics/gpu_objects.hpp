@@ -16,7 +16,7 @@
 
 #include "graphics/gpu.hpp"
 #include "graphics/graphics_context.hpp"
-#include "graphics/object_handle.hpp"
+#include "core/object_handle.hpp"
 
 namespace kelv {
 
@@ -94,9 +94,9 @@ struct BundleOptions {
 
   BundleOptions();
 
-  platform::DepthStencilDesc depthStencilDesc;
-  platform::BlendDesc blendDesc;  // the default, with IndependentBlendEnable on
-  platform::RasterizerDesc rasterizerDesc;
+  gpu::DepthStencilDesc depthStencilDesc;
+  gpu::BlendDesc blendDesc;  // the default, with IndependentBlendEnable on
+  gpu::RasterizerDesc rasterizerDesc;
   std::string vsShaderFile, gsShaderFile, psShaderFile;
   std::string vsEntry, gsEntry, psEntry;
   uint32_t vertexFlags = 0;
@@ -115,9 +115,9 @@ struct BundleOptions {
   BundleOptions& Topology(PrimitiveTopology t);
   BundleOptions& DynamicVb(int32_t numElems, int32_t elemSize);
   BundleOptions& StaticIb(const std::vector<uint32_t>& indices);  // must outlive Create
-  BundleOptions& DepthStencilDesc(const platform::DepthStencilDesc& d);
-  BundleOptions& BlendDesc(const platform::BlendDesc& b);
-  BundleOptions& RasterizerDesc(const platform::RasterizerDesc& r);
+  BundleOptions& DepthStencilDesc(const gpu::DepthStencilDesc& d);
+  BundleOptions& BlendDesc(const gpu::BlendDesc& b);
+  BundleOptions& RasterizerDesc(const gpu::RasterizerDesc& r);
 };
 
 struct GpuBundle {
@@ -152,15 +152,15 @@ struct ConstantBuffer {
 };
 
 // The shared state presets, filled by InitDefaultDescs when the device is made.
-extern platform::RasterizerDesc rasterizeDescCullNone;
-extern platform::RasterizerDesc rasterizeDescCullFront;
-extern platform::DepthStencilDesc depthDescDepthDisabled;
-extern platform::DepthStencilDesc depthDescDepthWriteDisabled;
-extern platform::BlendDesc blendDescAlphaBlend;
-extern platform::BlendDesc blendDescBlendOneOne;
-extern platform::BlendDesc blendDescPreMultipliedAlpha;
-extern platform::BlendDesc blendDescWeightedBlend;
-extern platform::BlendDesc blendDescWeightedBlendResolve;
+extern gpu::RasterizerDesc rasterizeDescCullNone;
+extern gpu::RasterizerDesc rasterizeDescCullFront;
+extern gpu::DepthStencilDesc depthDescDepthDisabled;
+extern gpu::DepthStencilDesc depthDescDepthWriteDisabled;
+extern gpu::BlendDesc blendDescAlphaBlend;
+extern gpu::BlendDesc blendDescBlendOneOne;
+extern gpu::BlendDesc blendDescPreMultipliedAlpha;
+extern gpu::BlendDesc blendDescWeightedBlend;
+extern gpu::BlendDesc blendDescWeightedBlendResolve;
 void InitDefaultDescs();
 
 }  // namespace kelv

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/init_sequence.hpp"
-#include "app/log.hpp"
+#include "core/init_sequence.hpp"
+#include "core/log.hpp"
 #include "graphics/finite_check.hpp"
 #include "graphics/pass_timer.hpp"
 #include "resources/resource_manager.hpp"
@@ -16,7 +16,7 @@ namespace {
 
 ShaderSource* s_shaderSource = nullptr;
 
-bool SameInputs(const std::vector<platform::ShaderInput>& a, const std::vector<platform::ShaderInput>& b) {
+bool SameInputs(const std::vector<gpu::ShaderInput>& a, const std::vector<gpu::ShaderInput>& b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
     return x.semantic == y.semantic && x.semanticIndex == y.semanticIndex && x.location == y.location;
   });
@@ -53,9 +53,15 @@ R* LookupRecord(ObjectTable<std::unique_ptr<R>, N>& table, ObjectHandle handle, 
   return entry ? entry->get() : nullptr;
 }
 
+// The archive's textures are made here: it cannot know the device.
+ObjectHandle TextureFromPicture(const void* data, size_t size, ImageInfo* info) {
+  if (!g_Graphics) return {};
+  return g_Graphics->CreateTextureFromMemory(data, size, info);
+}
+
 }  // namespace
 
-Graphics::Graphics() = default;
+Graphics::Graphics() { SetTextureLoader(TextureFromPicture); }
 
 // ------------------------------------------------------------------------------------------------
 // Shaders
@@ -201,7 +207,7 @@ ObjectHandle Graphics::CreateTexture(uint32_t width, uint32_t height, Format for
 ObjectHandle Graphics::CreateTextureFromMemory(const void* data, size_t size, ImageInfo* info) {
   if (info && !GetImageInfoFromMemory(data, size, info)) return {};
   auto record = std::make_unique<ResourceTextureRecord>();
-  if (!platform::CreateTextureFromMemory(_device, data, size, &record->resource)) return {};
+  if (!gpu::CreateTextureFromMemory(_device, data, size, &record->resource)) return {};
   ShaderResourceViewDesc viewDesc;
   viewDesc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
   viewDesc.ViewDimension = D3D11_SRV_DIMENSION_TEXTURE2D;
@@ -457,7 +463,7 @@ SwapChainRecord* Graphics::GetSwapChain(ObjectHandle h) { return LookupRecord(_s
 // ------------------------------------------------------------------------------------------------
 // Diagnostics
 
-std::string Graphics::DescribeShader(const platform::Shader* shader) const {
+std::string Graphics::DescribeShader(const gpu::Shader* shader) const {
   const auto name = _shaderNames.find(shader);
   return name != _shaderNames.end() ? name->second : "an unnamed shader";
 }
@@ -486,19 +492,6 @@ void Graphics::EnablePassTimer() {
 void Graphics::BeginEffectRender(const std::string& effect, double demoSeconds) {
   if (_finiteCheck) _finiteCheck->BeginEffect(effect, demoSeconds);
   if (_passTimer) _passTimer->BeginEffect(effect, demoSeconds);
-}
-
-}  // namespace kelv
-
-namespace kelv {
-
-ObjectHandle RESOURCE_MANAGER_STATIC::LoadTexture(const char* name, bool, ImageInfo* info) const {
-  std::vector<char> buf;
-  LoadFile(name, &buf);  // whatever decoded goes on; the image loader judges it
-  if (!g_Graphics) return {};
-  const ObjectHandle texture = g_Graphics->CreateTextureFromMemory(buf.data(), buf.size(), info);
-  if (!texture) LOG_WARN_NP << "orvane: texture " << name << " in " << _filename << " is not a readable picture";
-  return texture;
 }
 
 }  // namespace kelv

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "graphics/gpu.hpp"
-#include "graphics/object_handle.hpp"
-#include "platform/dialog.hpp"
-#include "platform/display.hpp"
-#include "platform/image.hpp"
-#include "platform/messages.hpp"
+#include "core/object_handle.hpp"
+#include "platform/dialog/dialog.hpp"
+#include "gpu/adapters.hpp"
+#include "gpu/image.hpp"
+#include "platform/window/messages.hpp"
 
 namespace kelv {
 
@@ -81,7 +81,7 @@ struct DepthStencilRecord {
 struct SwapChainRecord {
   std::string name;
   HWND window = nullptr;
-  platform::SwapChain* _swapChain = nullptr;  // owned
+  gpu::SwapChain* _swapChain = nullptr;  // owned
   SwapChainDesc desc;
   ObjectHandle renderTarget;
   ObjectHandle depthStencil;
@@ -204,7 +204,7 @@ class Graphics {
 
   // What an object is called in diagnostics: a shader's archive stem and entry, a render target's
   // table entry, size and what it is (a swap chain's back buffer, a pooled target).
-  std::string DescribeShader(const platform::Shader* shader) const;
+  std::string DescribeShader(const gpu::Shader* shader) const;
   std::string DescribeTexture(const Texture2D* texture);
 
   // Watchers of every pass, off unless enabled: the check for NaN and infinity (FiniteCheck) and
@@ -246,7 +246,7 @@ class Graphics {
   static INT_PTR ModeDialogProc(HWND dialog, uint32_t message, WPARAM wParam, LPARAM lParam);
 
   // Where the dialog gets its adapters: the platform's list unless a test supplies its own.
-  using AdapterSource = std::vector<platform::GraphicsAdapter> (*)();
+  using AdapterSource = std::vector<gpu::GraphicsAdapter> (*)();
   static void SetAdapterSource(AdapterSource source);
 
  private:
@@ -300,7 +300,7 @@ class Graphics {
   std::vector<RenderTargetPoolEntry> _renderTargetPool;  // at most MAX_POOLED
   std::vector<DepthStencilPoolEntry> _depthStencilPool;
 
-  std::map<const platform::Shader*, std::string> _shaderNames;  // "stem (Entry)", for diagnostics
+  std::map<const gpu::Shader*, std::string> _shaderNames;  // "stem (Entry)", for diagnostics
   std::unique_ptr<FiniteCheck> _finiteCheck;
   std::unique_ptr<PassTimer> _passTimer;
 };

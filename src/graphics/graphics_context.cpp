@@ -1,6 +1,6 @@
 #include "graphics/graphics_context.hpp"
 
-#include "app/log.hpp"
+#include "core/log.hpp"
 #include "graphics/gpu_objects.hpp"
 #include "graphics/graphics.hpp"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "graphics/gpu.hpp"
-#include "graphics/object_handle.hpp"
+#include "core/object_handle.hpp"
 
 namespace kelv {
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/init_sequence.hpp"
-#include "app/log.hpp"
+#include "core/init_sequence.hpp"
+#include "core/log.hpp"
 #include "graphics/debug_api.hpp"
 #include "graphics/finite_check.hpp"
 #include "graphics/pass_timer.hpp"
@@ -13,15 +13,15 @@
 #include "graphics/gpu_objects.hpp"
 #include "graphics/graphics.hpp"
 #include "graphics/graphics_context.hpp"
-#include "platform/display.hpp"
-#include "platform/mode_dialog.hpp"
-#include "platform/window.hpp"
+#include "gpu/adapters.hpp"
+#include "platform/dialog/mode_dialog.hpp"
+#include "platform/window/window.hpp"
 
 namespace kelv {
 
 namespace {
 
-Graphics::AdapterSource g_adapterSource = &platform::EnumerateAdapters;
+Graphics::AdapterSource g_adapterSource = &gpu::EnumerateAdapters;
 
 // Set by the command line to skip the dialog.
 bool g_hasDisplayChoice = false;
@@ -38,7 +38,7 @@ uint32_t RefreshRate(const ModeDesc& mode) {
 }  // namespace
 
 void Graphics::SetAdapterSource(AdapterSource source) {
-  g_adapterSource = source ? source : &platform::EnumerateAdapters;
+  g_adapterSource = source ? source : &gpu::EnumerateAdapters;
 }
 
 void Graphics::SetDisplayChoice(const DisplayChoice& choice) {
@@ -65,9 +65,9 @@ std::vector<ModeDesc> Graphics::MergeModes(const std::vector<ModeDesc>& listed) 
 // Fills the adapter and mode lists; false when there is no adapter to use.
 bool Graphics::EnumerateAdaptersAndModes(HWND dialog) {
   _adapters.clear();
-  std::vector<platform::GraphicsAdapter> found = g_adapterSource();
+  std::vector<gpu::GraphicsAdapter> found = g_adapterSource();
   if (found.empty()) return false;
-  for (const platform::GraphicsAdapter& adapter : found) {
+  for (const gpu::GraphicsAdapter& adapter : found) {
     AdapterInfo info;
     info.description = adapter.description;
     info.software = adapter.software;
@@ -191,7 +191,7 @@ bool Graphics::CreateDevice(void*, bool* quit) {
 
 bool Graphics::CreateDevice() {
   FeatureLevel level = FeatureLevel(0);
-  if (!platform::CreateDevice(&_device, &level, &_immediateContext)) return false;
+  if (!gpu::CreateDevice(&_device, &level, &_immediateContext)) return false;
   _featureLevel = level;
   LOG_INFO << "Using adapter: " << _device->AdapterDescription();
   _graphicsContext = new GraphicsContext(_immediateContext);

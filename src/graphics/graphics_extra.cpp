@@ -1,9 +1,9 @@
 // The default swap chain and its targets: the back buffer as a render-target record and a depth
 // buffer beside it, both in the ordinary tables so passes bind them like any other target.
 
-#include "app/init_sequence.hpp"
+#include "core/init_sequence.hpp"
 #include "graphics/graphics.hpp"
-#include "platform/window.hpp"
+#include "platform/window/window.hpp"
 
 namespace kelv {
 
@@ -27,8 +27,8 @@ ObjectHandle Graphics::CreateDefaultSwapChain(WNDPROC wndProc, bool headless) {
   desc.SwapEffect = DXGI_SWAP_EFFECT_DISCARD;
   desc.Flags = 0;
 
-  platform::SwapChain* swapChain = nullptr;
-  if (!platform::CreateSwapChain(_device, &desc, &swapChain)) return {};
+  gpu::SwapChain* swapChain = nullptr;
+  if (!gpu::CreateSwapChain(_device, &desc, &swapChain)) return {};
   auto record = std::make_unique<SwapChainRecord>();
   record->name = "default";
   record->window = window;
@@ -49,7 +49,7 @@ ObjectHandle Graphics::CreateDefaultSwapChain(WNDPROC wndProc, bool headless) {
 
 bool Graphics::CreateSwapChainTargets(SwapChainRecord& record) {
   EnterScope();
-  platform::SwapChain* _swapChain = record._swapChain;
+  gpu::SwapChain* _swapChain = record._swapChain;
   auto rt = std::make_unique<RenderTargetRecord>();
   auto depthStencil = std::make_unique<DepthStencilRecord>();
   bool ok = bool(_swapChain->GetBuffer(0, IID_PPV_ARGS(&rt->texture)));

@@ -6,7 +6,7 @@ namespace kelv {
 
 namespace {
 
-std::string DrawsOf(const platform::PassWrites& writes) {
+std::string DrawsOf(const gpu::PassWrites& writes) {
   if (writes.dispatch) return "compute, " + std::to_string(writes.elements) + " groups";
   switch (writes.topology) {
     case D3D11_PRIMITIVE_TOPOLOGY_POINTLIST: return std::to_string(writes.elements) + " points";
@@ -34,7 +34,7 @@ void PassTimer::BeginEffect(const std::string& effect, double demoSeconds) {
   _started = true;
 }
 
-void PassTimer::Watch(const platform::PassWrites& writes) {
+void PassTimer::Watch(const gpu::PassWrites& writes) {
   if (!_started) BeginEffect(_effect, _demoSeconds);  // a pass before any effect: time it from here
   Stamp stamp{0, true, {}};
   Pass& pass = stamp.pass;

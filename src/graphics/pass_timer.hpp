@@ -42,7 +42,7 @@ class PassTimer : public PassWatcher {
     bool isPass = false;  // false: an effect's start
     Pass pass;
   };
-  void Watch(const platform::PassWrites& writes) override;
+  void Watch(const gpu::PassWrites& writes) override;
 
   int32_t _nextIndex = 0;
   std::deque<Stamp> _stamps;

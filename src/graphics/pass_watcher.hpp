@@ -24,11 +24,11 @@ class PassWatcher {
  protected:
   explicit PassWatcher(DeviceContext* context)
       : _context(context),
-        _observer(context->AddPassObserver([this](const platform::PassWrites& writes) { Watch(writes); })) {}
+        _observer(context->AddPassObserver([this](const gpu::PassWrites& writes) { Watch(writes); })) {}
   virtual ~PassWatcher() { _context->RemovePassObserver(_observer); }
 
   // After every draw and dispatch, with what it wrote.
-  virtual void Watch(const platform::PassWrites& writes) = 0;
+  virtual void Watch(const gpu::PassWrites& writes) = 0;
 
   DeviceContext* _context;
   std::string _effect = "(no effect)";

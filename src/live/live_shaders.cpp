@@ -7,7 +7,7 @@
 #include <set>
 #include <sstream>
 
-#include "app/log.hpp"
+#include "core/log.hpp"
 #include "shader_compiler/hlsl_compiler.hpp"
 
 namespace kelv {
@@ -16,12 +16,12 @@ namespace {
 
 constexpr const char* STEM_FOLDER = "shaders/out/";
 
-platform::ShaderStage StageOf(ObjectHandle::Type type) {
+gpu::ShaderStage StageOf(ObjectHandle::Type type) {
   switch (type) {
-    case ObjectHandle::PixelShader: return platform::ShaderStage::Pixel;
-    case ObjectHandle::GeometryShader: return platform::ShaderStage::Geometry;
-    case ObjectHandle::ComputeShader: return platform::ShaderStage::Compute;
-    default: return platform::ShaderStage::Vertex;
+    case ObjectHandle::PixelShader: return gpu::ShaderStage::Pixel;
+    case ObjectHandle::GeometryShader: return gpu::ShaderStage::Geometry;
+    case ObjectHandle::ComputeShader: return gpu::ShaderStage::Compute;
+    default: return gpu::ShaderStage::Vertex;
   }
 }
 
@@ -77,7 +77,7 @@ LiveShaders::Compiled LiveShaders::Compile(const std::string& source, const std:
     compiled.message = text;
     return compiled;
   }
-  const std::vector<uint8_t> container = platform::WriteShaderContainer(output.container);
+  const std::vector<uint8_t> container = gpu::WriteShaderContainer(output.container);
   compiled.bytes.assign(container.begin(), container.end());
   compiled.ok = true;
   return compiled;

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/log.hpp"
+#include "core/log.hpp"
 #include "blackboard/blackboard.hpp"
 #include "blackboard/blackboard_parts.hpp"
 #include "live/live_shaders.hpp"

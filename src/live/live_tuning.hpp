@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_watch.hpp"
+#include "platform/system/file_watch.hpp"
 
 namespace kelv {
 

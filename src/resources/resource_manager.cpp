@@ -6,8 +6,8 @@
 #include <cstring>
 #include <new>
 
-#include "app/init_sequence.hpp"
-#include "app/log.hpp"
+#include "core/init_sequence.hpp"
+#include "core/log.hpp"
 #include "resources/lz4_block.hpp"
 
 namespace kelv {
@@ -213,6 +213,21 @@ bool RESOURCE_MANAGER_STATIC::LoadFile(const char* name, std::vector<char>* buff
     return false;
   }
   return true;
+}
+
+namespace {
+TextureLoader g_textureLoader = nullptr;
+}  // namespace
+
+void SetTextureLoader(TextureLoader loader) { g_textureLoader = loader; }
+
+ObjectHandle RESOURCE_MANAGER_STATIC::LoadTexture(const char* name, bool, gpu::ImageInfo* info) const {
+  std::vector<char> buf;
+  LoadFile(name, &buf);  // whatever decoded goes on; the image loader judges it
+  if (!g_textureLoader) return {};
+  const ObjectHandle texture = g_textureLoader(buf.data(), buf.size(), info);
+  if (!texture) LOG_WARN_NP << "orvane: texture " << name << " in " << _filename << " is not a readable picture";
+  return texture;
 }
 
 }  // namespace kelv

@@ -9,14 +9,15 @@
 // Layout (little-endian int32): reserved, numFiles, G[n], V[n], n x {offset, compressedSize,
 // originalSize}, then the data section holding the blocks (offsets count from its first byte).
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "graphics/object_handle.hpp"
+#include "core/object_handle.hpp"
 
-namespace kelv::platform {
+namespace kelv::gpu {
 struct ImageInfo;
 }
 
@@ -57,8 +58,8 @@ class RESOURCE_MANAGER_STATIC {
   // Decodes the named picture as LoadFile does and makes a texture of it (with a full mip chain);
   // the empty handle when the bytes are not a readable image. info, when given, receives the
   // picture's size and format. The sRGB flag is accepted for the callers' sake: textures are
-  // sampled as stored. Defined with the texture loader in graphics code.
-  ObjectHandle LoadTexture(const char* name, bool srgb = false, platform::ImageInfo* info = nullptr) const;
+  // sampled as stored. The texture is made by the loader the graphics code installs.
+  ObjectHandle LoadTexture(const char* name, bool srgb = false, gpu::ImageInfo* info = nullptr) const;
 
   // Entry index of a name, or -1 when the archive has no entries or its tables are damaged.
   int32_t index(const char* name) const;
@@ -79,6 +80,12 @@ class RESOURCE_MANAGER_STATIC {
   std::vector<PackedFileInfo> _fileInfo;
   std::string _filename;
 };
+
+// Makes a texture of a picture's bytes, the empty handle when they are no picture. The archive sits
+// below the graphics code, which installs its loader when it is made; with none, LoadTexture makes
+// no texture.
+using TextureLoader = ObjectHandle (*)(const void* data, size_t size, gpu::ImageInfo* info);
+void SetTextureLoader(TextureLoader loader);
 
 // The one instance; null until Create, deleted and cleared by App::Close.
 extern RESOURCE_MANAGER_STATIC* g_ResourceManager;

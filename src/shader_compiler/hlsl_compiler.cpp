@@ -19,10 +19,10 @@
 
 namespace kelv::shaderc {
 
-using platform::BINDINGS_PER_STAGE;
-using platform::BindingKind;
-using platform::ShaderBinding;
-using platform::ShaderStage;
+using gpu::BINDINGS_PER_STAGE;
+using gpu::BindingKind;
+using gpu::ShaderBinding;
+using gpu::ShaderStage;
 
 namespace {
 
@@ -361,7 +361,7 @@ void SplitSemantic(const std::string& semantic, std::string& name, uint32_t& ind
 }
 
 bool TranslateToGlsl(const CompileInput& input, std::vector<uint32_t> spirv,
-                     platform::ShaderContainer& out, std::string& message) {
+                     gpu::ShaderContainer& out, std::string& message) {
   using namespace spirv_cross;
   const std::vector<uint32_t> writeOnlyImages = DropFormatOfWriteOnlyImages(spirv);
   CompilerGLSL compiler(std::move(spirv));
@@ -453,7 +453,7 @@ bool TranslateToGlsl(const CompileInput& input, std::vector<uint32_t> spirv,
   if (input.stage == ShaderStage::Vertex) {
     for (const Resource& attribute : resources.stage_inputs) {
       if (compiler.has_decoration(attribute.id, spv::DecorationBuiltIn)) continue;
-      platform::ShaderInput signature;
+      gpu::ShaderInput signature;
       const std::string& semantic =
           compiler.get_decoration_string(attribute.id, spv::DecorationHlslSemanticGOOGLE);
       if (semantic.empty()) return fail("vertex input '" + attribute.name + "' has no semantic");

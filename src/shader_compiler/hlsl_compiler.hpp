@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/shader_container.hpp"
+#include "shader_format/shader_container.hpp"
 
 namespace kelv::shaderc {
 
@@ -22,22 +22,22 @@ struct CompileInput {
   std::string fileName;  // used in messages and to resolve #include "..." next to it
   std::string source;    // the HLSL text
   std::string entry;
-  platform::ShaderStage stage = platform::ShaderStage::Vertex;
+  gpu::ShaderStage stage = gpu::ShaderStage::Vertex;
 };
 
 struct CompileOutput {
   bool ok = false;
   std::string message;                 // the reason on failure ("file:line: ..."), warnings otherwise
-  platform::ShaderContainer container;
+  gpu::ShaderContainer container;
   std::vector<std::string> includes;   // files pulled in by #include, for build dependencies
 };
 
 CompileOutput CompileHlsl(const CompileInput& input);
 
 // ".vso", ".pso", ".gso", ".cso".
-const char* ContainerExtension(platform::ShaderStage stage);
+const char* ContainerExtension(gpu::ShaderStage stage);
 
 // "vs", "ps", "gs", "cs" (also accepted in upper case); false for anything else.
-bool ParseStageName(const std::string& name, platform::ShaderStage& stage);
+bool ParseStageName(const std::string& name, gpu::ShaderStage& stage);
 
 }  // namespace kelv::shaderc

@@ -1,7 +1,5 @@
 #include "support/camera.hpp"
 
-#include "app/kelv.hpp"
-
 namespace kelv {
 
 namespace {
@@ -9,9 +7,13 @@ namespace {
 float g_viewportWidth = 1280.0f;
 float g_viewportHeight = 720.0f;
 
-bool KeyHeld(char key) { return g_App != nullptr && g_App->_input.keys[uint8_t(key)]; }
+const InputState* g_cameraInput = nullptr;
+
+bool KeyHeld(char key) { return g_cameraInput != nullptr && g_cameraInput->keys[uint8_t(key)]; }
 
 }  // namespace
+
+void SetCameraInput(const InputState* input) { g_cameraInput = input; }
 
 void SetCameraViewport(float width, float height) {
   if (int32_t(width) <= 0 || int32_t(height) <= 0) return;  // no usable display: keep the default
@@ -46,7 +48,7 @@ void FreeflyCamera::Update(float) {
   _up = TransformCoord({0, 1, 0}, _rotation);
   _right = Cross(_up, _dir);
 
-  const bool shift = g_App != nullptr && g_App->_input.shift;
+  const bool shift = g_cameraInput != nullptr && g_cameraInput->shift;
   const float s = shift ? MOVE_STEP_SHIFT : MOVE_STEP;
   if (KeyHeld('Z')) _pos -= s * _right;
   if (KeyHeld('C')) _pos += s * _right;

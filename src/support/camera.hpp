@@ -6,6 +6,7 @@
 // and _useTarget, then call Update. FreeflyCamera is steered from the keyboard so a developer can
 // fly around any scene; every effect owns one and the demo engine updates it every frame.
 
+#include "support/input.hpp"
 #include "support/math.hpp"
 
 namespace kelv {
@@ -13,6 +14,10 @@ namespace kelv {
 // The size of the default back buffer every camera projects onto. The demo engine publishes it
 // once the display exists, before any effect (and so any camera) is made; until then 1280x720.
 void SetCameraViewport(float width, float height);
+
+// The keyboard the free-flying cameras steer by: the application's input state, polled every
+// frame. Null (as in tests and tools) holds every key up.
+void SetCameraInput(const InputState* input);
 
 class Camera {
  public:

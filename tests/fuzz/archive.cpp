@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/init_sequence.hpp"
+#include "core/init_sequence.hpp"
 #include "resources/resource_manager.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -2,7 +2,7 @@
 
 #include "gpu/gpu_fixture.hpp"
 
-namespace kelv::platform {
+namespace kelv::gpu {
 namespace {
 
 constexpr Rgba RED{255, 0, 0, 255};
@@ -168,4 +168,4 @@ INSTANTIATE_TEST_SUITE_P(Formats, IndexFormatTest,
                          ::testing::Values(DXGI_FORMAT_R16_UINT, DXGI_FORMAT_R32_UINT));
 
 }  // namespace
-}  // namespace kelv::platform
+}  // namespace kelv::gpu

@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/gpu_context.hpp"
-#include "platform/gpu_device.hpp"
+#include "gpu/context.hpp"
+#include "gpu/device.hpp"
+#include "platform/window/window.hpp"
 
-namespace kelv::platform {
+namespace kelv::gpu {
+using namespace kelv::platform;  // the windows a swap chain presents to
 
 struct Vertex {
   float x, y, z;
@@ -186,4 +188,4 @@ inline std::vector<Vertex> FullQuad(float z, float r, float g, float b, float a 
 
 using Rgba = std::array<int, 4>;
 
-}  // namespace kelv::platform
+}  // namespace kelv::gpu

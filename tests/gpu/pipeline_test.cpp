@@ -1,10 +1,10 @@
 // Stages that cannot run together: the draw is skipped, and the reason is logged and counted once
 // per combination instead of leaving an empty picture behind.
 
-#include "app/log.hpp"
+#include "core/log.hpp"
 #include "gpu/gpu_fixture.hpp"
 
-namespace kelv::platform {
+namespace kelv::gpu {
 namespace {
 
 // Samples texture unit 5 as a 2-D texture while the vertex stage below samples it as a 3-D one:
@@ -105,4 +105,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace kelv::platform
+}  // namespace kelv::gpu

@@ -5,7 +5,7 @@
 #include "gpu/gpu_fixture.hpp"
 #include "shader_compiler/hlsl_compiler.hpp"
 
-namespace kelv::platform {
+namespace kelv::gpu {
 namespace {
 
 // Pixel centre (x + 0.5, y + 0.5) of the target in normalised device coordinates.
@@ -155,4 +155,4 @@ TEST_F(PointTest, GeometryStageGrowsEachPointIntoAQuad) {
 }
 
 }  // namespace
-}  // namespace kelv::platform
+}  // namespace kelv::gpu

@@ -4,7 +4,7 @@
 
 #include "gpu/gpu_fixture.hpp"
 
-namespace kelv::platform {
+namespace kelv::gpu {
 namespace {
 
 constexpr Rgba GREEN{0, 255, 0, 255};
@@ -54,4 +54,4 @@ TEST_F(GpuTest, ADepthClearDoesNotMakeTheNextDrawWithTheSameStateWriteDepth) {
 }
 
 }  // namespace
-}  // namespace kelv::platform
+}  // namespace kelv::gpu

@@ -1,12 +1,12 @@
 // Resources: dynamic buffers under both mapping modes, compute writes, input layouts, depth
 // buffers read by shaders, mip generation, dynamic textures, the swap chain, refused creations.
 
-#include "platform/window.hpp"
+#include "platform/window/window.hpp"
 
 #include "gpu/gpu_fixture.hpp"
-#include "platform/gpu_swap_chain.hpp"
+#include "gpu/swap_chain.hpp"
 
-namespace kelv::platform {
+namespace kelv::gpu {
 namespace {
 
 constexpr Rgba RED{255, 0, 0, 255};
@@ -404,4 +404,4 @@ TEST_F(GpuTest, RefusesWhatItCannotMake) {
 }
 
 }  // namespace
-}  // namespace kelv::platform
+}  // namespace kelv::gpu

@@ -4,7 +4,7 @@
 
 #include "gpu/gpu_fixture.hpp"
 
-namespace kelv::platform {
+namespace kelv::gpu {
 namespace {
 
 constexpr Rgba GREEN{0, 255, 0, 255};
@@ -223,4 +223,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace kelv::platform
+}  // namespace kelv::gpu

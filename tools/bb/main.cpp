@@ -15,7 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "app/log.hpp"
+#include "core/log.hpp"
+#include "platform/system/debugger.hpp"
 #include "blackboard/blackboard.hpp"
 #include "blackboard/blackboard_parts.hpp"
 #include "parser/input_buffer.hpp"

@@ -16,7 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "app/log.hpp"
+#include "core/log.hpp"
+#include "platform/system/debugger.hpp"
 #include "pack/archive_builder.hpp"
 #include "resources/resource_manager.hpp"
 

@@ -12,7 +12,7 @@
 #include <iterator>
 #include <string>
 
-#include "platform/shader_container.hpp"
+#include "shader_format/shader_container.hpp"
 #include "shader_compiler/hlsl_compiler.hpp"
 
 namespace {
@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
   if (!result.message.empty()) std::cerr << result.message << "\n";
 
   std::filesystem::create_directories(std::filesystem::path(output).parent_path(), ignored);
-  const std::vector<uint8_t> bytes = platform::WriteShaderContainer(result.container);
+  const std::vector<uint8_t> bytes = gpu::WriteShaderContainer(result.container);
   if (!WriteFile(output, bytes.data(), bytes.size())) {
     std::cerr << output << ": cannot write\n";
     return 1;

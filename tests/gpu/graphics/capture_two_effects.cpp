@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/init_sequence.hpp"
+#include "core/init_sequence.hpp"
 #include "app/kelv.hpp"
 #include "engine/demo_engine.hpp"
 #include "graphics/fullscreen_effect.hpp"

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "app/init_sequence.hpp"
-#include "app/log.hpp"
+#include "core/init_sequence.hpp"
+#include "core/log.hpp"
 #include "graphics/fullscreen_effect.hpp"
 #include "graphics/gpu_objects.hpp"
 #include "graphics/graphics.hpp"

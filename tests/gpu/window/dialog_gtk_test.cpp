@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "platform/mode_dialog.hpp"
+#include "platform/dialog/mode_dialog.hpp"
 
 namespace kelv::platform {
 namespace {

@@ -4,13 +4,14 @@
 
 #include <vector>
 
-#include "platform/dialog.hpp"
-#include "platform/display.hpp"
-#include "platform/keyboard.hpp"
-#include "platform/sdl_events.hpp"
-#include "platform/window.hpp"
+#include "platform/dialog/dialog.hpp"
+#include "gpu/adapters.hpp"
+#include "platform/window/keyboard.hpp"
+#include "platform/window/sdl_events.hpp"
+#include "platform/window/window.hpp"
 
 namespace kelv::platform {
+using namespace kelv::gpu;
 namespace {
 
 std::vector<uint32_t> g_received;

@@ -9,8 +9,8 @@
 #include "app/kelv.hpp"
 #include "engine/demo_engine.hpp"
 #include "graphics/graphics.hpp"
-#include "platform/keyboard.hpp"
-#include "platform/messages.hpp"
+#include "platform/window/keyboard.hpp"
+#include "platform/window/messages.hpp"
 
 namespace kelv {
 namespace {

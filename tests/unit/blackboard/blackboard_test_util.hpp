@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/log.hpp"
+#include "core/log.hpp"
 
 namespace kelv::test {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/log.hpp"
+#include "core/log.hpp"
 
 namespace kelv {
 namespace {

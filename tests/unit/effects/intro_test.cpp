@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/scratch.hpp"
+#include "core/scratch.hpp"
 #include "effects/intro.hpp"
 #include "support/random.hpp"
 #include "support/scheduler.hpp"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/scratch.hpp"
+#include "core/scratch.hpp"
 #include "effects/plexus_lines.hpp"
 #include "support/random.hpp"
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "effects/tubes.hpp"
+#include "effects/split.hpp"
 #include "effects/tubes_system.hpp"
 #include "support/random.hpp"
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/scratch.hpp"
+#include "core/scratch.hpp"
 #include "effects/terrain.hpp"
 #include "support/scheduler.hpp"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/scratch.hpp"
+#include "core/scratch.hpp"
 #include "blackboard/blackboard.hpp"
 #include "effects/tunnel.hpp"
 #include "support/random.hpp"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/demo_engine.hpp"
-#include "platform/audio.hpp"
+#include "platform/audio/audio.hpp"
 
 namespace kelv {
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/timer.hpp"
-#include "platform/audio.hpp"
+#include "platform/audio/audio.hpp"
 
 // libvorbis keeps its stream header when libsndfile gives up on a cut Ogg file; that is the
 // library's own small loss on bad input, not ours, and would fail the leak-checking builds.

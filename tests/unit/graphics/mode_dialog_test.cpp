@@ -4,14 +4,14 @@
 #include <vector>
 
 #include "graphics/graphics.hpp"
-#include "platform/mode_dialog.hpp"
-#include "platform/scripted_dialog.hpp"
+#include "platform/dialog/mode_dialog.hpp"
+#include "platform/dialog/scripted_dialog.hpp"
 
 namespace kelv {
 namespace {
 
 using platform::DisplayMode;
-using platform::GraphicsAdapter;
+using gpu::GraphicsAdapter;
 using platform::ScriptedDialog;
 
 std::vector<GraphicsAdapter> g_testAdapters;

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "platform/clock.hpp"
+#include "platform/system/clock.hpp"
 
 namespace kelv::platform {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/mode_dialog.hpp"
-#include "platform/scripted_dialog.hpp"
+#include "platform/dialog/mode_dialog.hpp"
+#include "platform/dialog/scripted_dialog.hpp"
 
 namespace kelv::platform {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <unistd.h>
 
-#include "platform/file_system.hpp"
+#include "platform/system/file_system.hpp"
 
 namespace kelv::platform {
 namespace {

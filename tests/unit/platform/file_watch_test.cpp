@@ -1,4 +1,4 @@
-#include "platform/file_watch.hpp"
+#include "platform/system/file_watch.hpp"
 
 #include <gtest/gtest.h>
 

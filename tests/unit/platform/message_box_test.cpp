@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/message_box.hpp"
-#include "platform/window.hpp"
+#include "platform/window/message_box.hpp"
+#include "platform/window/window.hpp"
 
 namespace kelv::platform {
 namespace {

@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "platform/keyboard.hpp"
-#include "platform/messages.hpp"
-#include "platform/sdl_events.hpp"
-#include "platform/window_object.hpp"
+#include "platform/window/keyboard.hpp"
+#include "platform/window/messages.hpp"
+#include "platform/window/sdl_events.hpp"
+#include "platform/window/window_object.hpp"
 
 namespace kelv::platform {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/program_pipe.hpp"
+#include "platform/system/program_pipe.hpp"
 
 namespace kelv::platform {
 namespace {

@@ -1,6 +1,6 @@
 // The built-in decoder, which the Windows build plays its soundtrack through, read side by side with
 // libsndfile, which the Linux build uses: a soundtrack must sound the same on both.
-#include "platform/sound_decoder.hpp"
+#include "platform/audio/sound_decoder.hpp"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>

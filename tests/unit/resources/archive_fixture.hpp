@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "../../../tools/pack/archive_builder.hpp"
-#include "app/init_sequence.hpp"
-#include "app/log.hpp"
+#include "core/init_sequence.hpp"
+#include "core/log.hpp"
 #include "resources/resource_manager.hpp"
 
 namespace kelv::testing {

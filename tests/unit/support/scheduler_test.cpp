@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/log.hpp"
+#include "core/log.hpp"
 #include "support/scheduler.hpp"
 
 namespace kelv {

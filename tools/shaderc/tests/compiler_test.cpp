@@ -11,9 +11,9 @@
 namespace kelv::shaderc {
 namespace {
 
-using platform::BindingKind;
-using platform::ShaderBinding;
-using platform::ShaderStage;
+using gpu::BindingKind;
+using gpu::ShaderBinding;
+using gpu::ShaderStage;
 
 CompileOutput Compile(const std::string& source, const std::string& entry, ShaderStage stage,
                       const std::string& fileName = "snippet.hlsl") {
@@ -90,7 +90,7 @@ TEST(ShaderCompiler, ConstantBlocksLandInTheirStagesRange) {
         std::string("cbuffer Params : register(b3) { float4 tint; };\n") + c.body;
     const CompileOutput out = Compile(source, c.entry, c.stage);
     ASSERT_TRUE(out.ok) << out.message;
-    const uint32_t expected = uint32_t(c.stage) * platform::BINDINGS_PER_STAGE + 3;
+    const uint32_t expected = uint32_t(c.stage) * gpu::BINDINGS_PER_STAGE + 3;
     const ShaderBinding* block = FindBinding(out, BindingKind::ConstantBuffer, 3);
     ASSERT_NE(block, nullptr) << uint32_t(c.stage);
     EXPECT_EQ(block->glBinding, expected);
@@ -246,8 +246,8 @@ TEST(ShaderCompiler, OutputIsDeterministic) {
   const CompileOutput first = Compile(source, "Main", ShaderStage::Pixel);
   const CompileOutput second = Compile(source, "Main", ShaderStage::Pixel);
   ASSERT_TRUE(first.ok) << first.message;
-  EXPECT_EQ(platform::WriteShaderContainer(first.container),
-            platform::WriteShaderContainer(second.container));
+  EXPECT_EQ(gpu::WriteShaderContainer(first.container),
+            gpu::WriteShaderContainer(second.container));
 }
 
 // Every shader of the production compiles and its GLSL passes the GLSL front end.

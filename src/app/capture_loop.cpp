@@ -1,0 +1,206 @@
+// Offline capture: the timeline rendered headless on a clock that advances exactly 1/fps seconds a
+// frame. Each frame is read back from the GPU a couple of frames later (never stalling the loop),
+// encoded as DIR/frame_NNNNN.png on worker threads and written in order, and/or sent raw into
+// ffmpeg, which makes the video with the soundtrack as the frames come. No sound plays and no
+// window opens.
+
+#include <stb/stb_image_write.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/kelv.hpp"
+#include "core/scratch.hpp"
+#include "app/stats.hpp"
+#include "capture/ordered_writer.hpp"
+#include "capture/progress_line.hpp"
+#include "engine/demo_engine.hpp"
+#include "graphics/graphics.hpp"
+#include "graphics/graphics_context.hpp"
+#include "live/live_tuning.hpp"
+#include "platform/system/clock.hpp"
+#include "platform/system/program_pipe.hpp"
+#include "platform/system/stop_signal.hpp"
+
+namespace kelv {
+
+namespace {
+
+// Frames handed to the writer and not yet written: with the read-back slots, about six frames
+// of pixels in memory at most.
+constexpr int FRAMES_IN_FLIGHT = 3;
+
+double Seconds(int64_t ticks) { return double(ticks) / double(platform::PERFORMANCE_FREQUENCY); }
+
+// Raw RGBA frames on ffmpeg's standard input, the soundtrack from the capture's start as the
+// second input; the video ends with the frames.
+std::vector<std::string> FfmpegArguments(const CommandLine& cl, uint32_t width, uint32_t height,
+                                         const std::string& soundtrack) {
+  std::vector<std::string> args = {"ffmpeg", "-loglevel", "error", "-nostdin", "-y", "-f", "rawvideo", "-pixel_format",
+                                   "rgba", "-video_size", std::to_string(width) + "x" + std::to_string(height),
+                                   "-framerate", std::to_string(cl.captureFps), "-i", "pipe:0"};
+  if (!soundtrack.empty()) {
+    args.insert(args.end(), {"-ss", std::to_string(cl.fromSeconds), "-i", soundtrack, "-c:a", "aac", "-shortest"});
+  }
+  // veryfast: at the default preset libx264 on two cores falls behind the faster effects and holds
+  // the render loop back; the files come out about as large, a little softer.
+  args.insert(args.end(), {"-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", cl.captureVideo});
+  return args;
+}
+
+std::string FramePath(const std::string& dir, int64_t index) {
+  char name[32];
+  std::snprintf(name, sizeof name, "/frame_%05lld.png", static_cast<long long>(index));
+  return dir + name;
+}
+
+bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return false;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  return std::fclose(file) == 0 && written;
+}
+
+// The frames the capture will render, for the time left: --from to --to or the timeline's end.
+int64_t FramesToRender(const CommandLine& cl, const DemoEngine& engine) {
+  int64_t end = 0;
+  for (const BaseEffect* effect : engine._effects) end = std::max(end, effect->_endTime);
+  double endSeconds = Seconds(end);
+  if (cl.toSeconds >= 0) endSeconds = std::min(endSeconds, cl.toSeconds);
+  return int64_t(std::floor(std::max(0.0, endSeconds - cl.fromSeconds) * cl.captureFps)) + 1;
+}
+
+}  // namespace
+
+bool App::RunCapture() {
+  const CommandLine& cl = _commandLine;
+  const bool pictures = !cl.captureDir.empty();
+  // Made before start-up by the program's entry; again here for any other caller.
+  if (std::string error; pictures && !PrepareCaptureDir(cl.captureDir, error)) {
+    std::fprintf(stderr, "orvane: %s\n", error.c_str());
+    return false;
+  }
+  SwapChainRecord* swapChain = g_Graphics->DefaultSwapChain();
+  const uint32_t width = swapChain->width, height = swapChain->height;
+
+  platform::ProgramPipe ffmpeg;
+  bool video = !cl.captureVideo.empty();
+  if (std::string error; video && !ffmpeg.Start(FfmpegArguments(cl, width, height, _appRoot + "/" +
+                                                                g_DemoEngine->_settings.soundtrack), error)) {
+    if (!pictures) {
+      std::fprintf(stderr, "orvane: --capture-video needs ffmpeg: %s\n", error.c_str());
+      return false;
+    }
+    std::fprintf(stderr, "orvane: no video: %s; the frames go to %s\n", error.c_str(), cl.captureDir.c_str());
+    video = false;
+  }
+
+  // PNG compression is the slow part; the workers share it. The pipe takes the frames as they are.
+  auto encode = [&](CaptureFrame& frame) -> std::string {
+    if (!pictures) return {};
+    auto append = [](void* to, void* data, int size) {
+      auto* bytes = static_cast<std::vector<uint8_t>*>(to);
+      bytes->insert(bytes->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+    };
+    if (!stbi_write_png_to_func(append, &frame.encoded, int(width), int(height), 4, frame.pixels.data(),
+                                int(width) * 4)) {
+      return "cannot encode " + FramePath(cl.captureDir, frame.index);
+    }
+    return {};
+  };
+  auto write = [&](CaptureFrame& frame) -> std::string {
+    if (pictures && !WriteFile(FramePath(cl.captureDir, frame.index), frame.encoded)) {
+      return "cannot write " + FramePath(cl.captureDir, frame.index) + " (" + std::strerror(errno) + ")";
+    }
+    if (video && !ffmpeg.Write(frame.pixels.data(), frame.pixels.size())) {
+      return "ffmpeg stopped taking frames for " + cl.captureVideo;
+    }
+    return {};
+  };
+  const int encoders = pictures ? int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u)) : 1;
+  OrderedWriter writer(encoders, FRAMES_IN_FLIGHT, encode, write);
+
+  ManualCounter counter;
+  g_DemoEngine->SetCounterSource(&counter);
+  StartTimeline();
+  if (cl.fromSeconds > 0) g_DemoEngine->Seek(SecondsToTicks(cl.fromSeconds));
+  const int64_t end = cl.toSeconds >= 0 ? SecondsToTicks(cl.toSeconds) : INT64_MAX;
+  const int64_t framesToRender = FramesToRender(cl, *g_DemoEngine);
+  ProgressLine progress(stderr, isatty(STDERR_FILENO) != 0);
+
+  GraphicsContext* context = g_Graphics->GetGraphicsContext();
+  gpu::SwapChain* chain = swapChain->_swapChain;
+  const float clearColor[4] = {0, 0, 0, 0};
+  std::vector<uint8_t> pixels;
+  // Hands the oldest frame read back to the writer; false when it cannot be read or written.
+  auto passOn = [&]() {
+    if (!chain->TakeReadBack(pixels)) {
+      std::fprintf(stderr, "orvane: cannot read the back buffer\n");
+      return false;
+    }
+    return writer.Push(std::move(pixels));
+  };
+  bool ok = true;
+  int64_t frame = 0;
+  const int64_t loopStart = platform::PerformanceCounter();
+  for (; ok; ++frame) {
+    counter.SetFrame(frame, cl.captureFps);
+    if (g_DemoEngine->IsFinished() || g_DemoEngine->Pos() > end) break;
+    // A stop request ends the capture between frames: every frame rendered is still written, and
+    // the video is finished with them.
+    if (platform::StopSignal() != 0) {
+      progress.End();
+      std::fprintf(stderr, "orvane: stopped by signal %d after %lld frames\n", platform::StopSignal(),
+                   static_cast<long long>(frame));
+      break;
+    }
+    ScratchReset();
+    const int64_t start = platform::PerformanceCounter();
+    context->SetSwapChain(g_Graphics->DefaultSwapChainHandle(), clearColor);
+    g_DemoEngine->Tick();
+    if (!chain->StartReadBack()) {
+      std::fprintf(stderr, "orvane: cannot read the back buffer\n");
+      ok = false;
+      break;
+    }
+    _stats.Write(frame, *g_DemoEngine, g_DemoEngine->_demoTimer.previous, platform::PerformanceCounter() - start);
+    if (_live) _live->Poll(platform::PerformanceCounter());
+    // The frame from two ticks ago is done by now: taking it does not wait for the GPU.
+    if (chain->PendingReadBacks() == gpu::SwapChain::READ_BACK_SLOTS) ok = passOn();
+    const int64_t now = platform::PerformanceCounter();
+    progress.Update(ProgressText(frame + 1, framesToRender, Seconds(g_DemoEngine->_demoTimer.previous),
+                                 Seconds(now - loopStart)),
+                    Seconds(now));
+  }
+  while (ok && chain->PendingReadBacks() > 0) ok = passOn();
+  progress.End();
+  g_DemoEngine->SetCounterSource(nullptr);
+
+  if (!writer.Finish()) {
+    std::fprintf(stderr, "orvane: %s\n", writer.Error().c_str());
+    ok = false;
+  }
+  if (video) {
+    if (const int status = ffmpeg.Close(); status != 0) {
+      std::fprintf(stderr, "orvane: ffmpeg failed (exit %d) making %s\n", status, cl.captureVideo.c_str());
+      ok = false;
+    }
+  }
+  if (!ok) return false;
+  const double seconds = Seconds(platform::PerformanceCounter() - loopStart);
+  const std::string where = pictures && video ? cl.captureDir + " and " + cl.captureVideo
+                            : pictures        ? cl.captureDir
+                                              : cl.captureVideo;
+  std::printf("orvane: %lld frames written to %s in %.2f s (%.2f frames per second)\n", static_cast<long long>(frame),
+              where.c_str(), seconds, seconds > 0 ? double(frame) / seconds : 0.0);
+  return true;
+}
+
+}  // namespace kelv

@@ -1,0 +1,212 @@
+#pragma once
+// The GPU device: makes buffers, textures, views, shaders, input layouts and state objects, in the
+// shape of a Direct3D 11 device, on an OpenGL 4.5 core context.
+//
+//   Device* device = nullptr;
+//   DeviceContext* context = nullptr;
+//   if (!CreateDevice(&device, nullptr, &context)) ...;
+//   Buffer* vb = nullptr;
+//   device->CreateBuffer(&desc, &data, &vb);
+//   ...
+//   delete device;  // frees every object it made, and the context
+//
+// The device owns everything it creates: callers hold plain pointers, which stay valid until the
+// device is deleted. Objects are never released one by one. The device, its context and its
+// objects are used from the thread that created the device only.
+//
+// Conventions are Direct3D's: normalised device y grows upward, the viewport's TopLeftY and texture
+// row 0 are the top of the image, pixel-shader positions grow downward, depth runs 0..1, front faces
+// wind clockwise on screen.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gpu/types.hpp"
+#include "shader_format/shader_container.hpp"
+
+
+namespace kelv::gpu {
+
+class DeviceContext;
+struct GlContext;
+
+// ----------------------------------------------------------------------------------------------
+// Objects. Made only by the Device; their members are the layer's own business (OpenGL names).
+struct DeviceChild {
+  virtual ~DeviceChild() = default;
+};
+
+struct Buffer : DeviceChild {
+  ~Buffer() override;
+  BufferDesc _desc;
+  uint32_t _glBuffer = 0;
+  void GetDesc(BufferDesc* desc) const { *desc = _desc; }
+};
+
+struct Texture2D : DeviceChild {
+  ~Texture2D() override;
+  Texture2DDesc _desc;
+  uint32_t _glTexture = 0;
+  uint32_t _mipCount = 1;
+  std::vector<uint8_t> _mapped;  // CPU copy of level 0 between Map and Unmap of a dynamic texture
+  void GetDesc(Texture2DDesc* desc) const { *desc = _desc; }
+};
+
+struct ShaderResourceView : DeviceChild {
+  ShaderResourceViewDesc _desc;
+  Texture2D* _texture = nullptr;
+  void GetDesc(ShaderResourceViewDesc* desc) const { *desc = _desc; }
+};
+
+struct RenderTargetView : DeviceChild {
+  RenderTargetViewDesc _desc;
+  Texture2D* _texture = nullptr;
+  void GetDesc(RenderTargetViewDesc* desc) const { *desc = _desc; }
+};
+
+struct UnorderedAccessView : DeviceChild {
+  UnorderedAccessViewDesc _desc;
+  Texture2D* _texture = nullptr;
+  void GetDesc(UnorderedAccessViewDesc* desc) const { *desc = _desc; }
+};
+
+struct DepthStencilView : DeviceChild {
+  DepthStencilViewDesc _desc;
+  Texture2D* _texture = nullptr;
+  void GetDesc(DepthStencilViewDesc* desc) const { *desc = _desc; }
+};
+
+// A shader of one stage: a separable OpenGL program and the binding records from its container.
+struct Shader : DeviceChild {
+  ~Shader() override;
+  ShaderStage _stage = ShaderStage::Vertex;
+  uint32_t _glProgram = 0;
+  std::vector<ShaderInput> _inputs;
+  std::vector<ShaderBinding> _bindings;
+};
+struct VertexShader : Shader {};
+struct PixelShader : Shader {};
+struct GeometryShader : Shader {};
+struct ComputeShader : Shader {};
+
+struct InputLayout : DeviceChild {
+  ~InputLayout() override;
+  uint32_t _glVertexArray = 0;  // attribute formats and their buffer slots
+};
+
+struct BlendState : DeviceChild {
+  BlendDesc _desc;
+  void GetDesc(BlendDesc* desc) const { *desc = _desc; }
+};
+
+struct RasterizerState : DeviceChild {
+  RasterizerDesc _desc;
+  void GetDesc(RasterizerDesc* desc) const { *desc = _desc; }
+};
+
+struct DepthStencilState : DeviceChild {
+  DepthStencilDesc _desc;
+  void GetDesc(DepthStencilDesc* desc) const { *desc = _desc; }
+};
+
+struct SamplerState : DeviceChild {
+  ~SamplerState() override;
+  SamplerDesc _desc;
+  uint32_t _glSampler = 0;
+  void GetDesc(SamplerDesc* desc) const { *desc = _desc; }
+};
+
+// ----------------------------------------------------------------------------------------------
+class Device {
+ public:
+  ~Device();
+  Device(const Device&) = delete;
+  Device& operator=(const Device&) = delete;
+
+  HResult CreateBuffer(const BufferDesc* desc, const SubresourceData* initialData, Buffer** out);
+  HResult CreateTexture2D(const Texture2DDesc* desc, const SubresourceData* initialData,
+                          Texture2D** out);
+
+  // A null description views the whole texture in its own format (the depth formats read as depth).
+  HResult CreateShaderResourceView(Texture2D* texture, const ShaderResourceViewDesc* desc,
+                                   ShaderResourceView** out);
+  HResult CreateRenderTargetView(Texture2D* texture, const RenderTargetViewDesc* desc,
+                                 RenderTargetView** out);
+  HResult CreateUnorderedAccessView(Texture2D* texture, const UnorderedAccessViewDesc* desc,
+                                    UnorderedAccessView** out);
+  HResult CreateDepthStencilView(Texture2D* texture, const DepthStencilViewDesc* desc,
+                                 DepthStencilView** out);
+
+  // The bytes are a shader container of the matching stage; classLinkage must be null.
+  HResult CreateVertexShader(const void* bytecode, size_t size, void* classLinkage,
+                             VertexShader** out);
+  HResult CreatePixelShader(const void* bytecode, size_t size, void* classLinkage,
+                            PixelShader** out);
+  HResult CreateGeometryShader(const void* bytecode, size_t size, void* classLinkage,
+                               GeometryShader** out);
+  HResult CreateComputeShader(const void* bytecode, size_t size, void* classLinkage,
+                              ComputeShader** out);
+
+  // Matches each input of the vertex shader in `bytecode` (its container) by semantic name and
+  // index against the elements; fails when the shader reads a semantic the elements lack.
+  HResult CreateInputLayout(const InputElementDesc* elements, uint32_t count, const void* bytecode,
+                            size_t size, InputLayout** out);
+
+  HResult CreateBlendState(const BlendDesc* desc, BlendState** out);
+  HResult CreateRasterizerState(const RasterizerDesc* desc, RasterizerState** out);
+  HResult CreateDepthStencilState(const DepthStencilDesc* desc, DepthStencilState** out);
+  HResult CreateSamplerState(const SamplerDesc* desc, SamplerState** out);
+
+  // Frees an object made by this device at once (null is ignored). For objects that were made but
+  // can no longer be used, e.g. the texture of a view that could not be made; views go before
+  // their texture.
+  void Release(DeviceChild* object);
+
+  FeatureLevel GetFeatureLevel() const { return D3D_FEATURE_LEVEL_11_0; }
+  void GetImmediateContext(DeviceContext** out) const { *out = _context.get(); }
+
+  // The adapter's name: the OpenGL renderer string, e.g. "llvmpipe (LLVM 15.0.6, 256 bits)".
+  const std::string& AdapterDescription() const { return _adapterDescription; }
+  // True when the renderer is a software rasteriser (such an adapter goes last in a list).
+  bool IsSoftwareAdapter() const;
+
+  // What the buffers and textures made by this device hold, in bytes (every mip level counted). A
+  // software rasteriser keeps them in the process's own memory.
+  struct MemoryUse {
+    uint64_t bufferBytes = 0;
+    uint64_t textureBytes = 0;
+  };
+  MemoryUse ObjectMemory() const;
+
+  // OpenGL errors reported by the driver since the device was made, and shader combinations whose
+  // draws were skipped because OpenGL cannot run them; each is also logged.
+  uint32_t ErrorCount() const { return _errorCount; }
+
+  // Internal: the OpenGL context the device's objects live in.
+  GlContext* Gl() const { return _gl; }
+  void CountError() { ++_errorCount; }
+
+ private:
+  friend HResult CreateDevice(Device** device, FeatureLevel* level, DeviceContext** context);
+  Device() = default;
+  template <class T>
+  T* Keep(std::unique_ptr<T> object);
+  template <class T>
+  HResult CreateShader(ShaderStage stage, const void* bytecode, size_t size, T** out);
+
+  GlContext* _gl = nullptr;
+  std::unique_ptr<DeviceContext> _context;
+  std::vector<std::unique_ptr<DeviceChild>> _objects;
+  std::string _adapterDescription;
+  uint32_t _errorCount = 0;
+};
+
+// Makes an OpenGL 4.5 core context on a hidden window of its own (so a device needs no visible
+// window: swap chains attach it to theirs later), then the device and its immediate context.
+// On failure every out pointer is null. `level` may be null.
+HResult CreateDevice(Device** device, FeatureLevel* level, DeviceContext** context);
+
+}  // namespace kelv::gpu

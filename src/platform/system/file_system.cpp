@@ -1,0 +1,41 @@
+#include "platform/system/file_system.hpp"
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace kelv::platform {
+
+uint32_t GetCurrentDirectory(uint32_t capacity, char* buffer) {
+  std::error_code error;
+  const std::string path = fs::current_path(error).string();
+  if (error || path.empty()) return 0;
+  const size_t length = path.size();
+  if (!buffer || length + 1 > capacity) {
+    if (buffer && capacity > 0) buffer[0] = '\0';
+    return uint32_t(length + 1);
+  }
+  std::memcpy(buffer, path.c_str(), length + 1);
+  return uint32_t(length);
+}
+
+bool SetCurrentDirectory(const char* path) {
+  std::error_code error;
+  if (path) fs::current_path(path, error);
+  return path && !error;
+}
+
+bool FileExists(const char* path) {
+  std::error_code error;
+  return path && fs::exists(path, error);
+}
+
+bool IsRegularFile(const char* path) {
+  std::error_code error;
+  return path && fs::is_regular_file(path, error);
+}
+
+}  // namespace kelv::platform
