@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "core/log.hpp"
 #include "blackboard/blackboard.hpp"
+#include "core/log.hpp"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/scratch.hpp"
 #include "blackboard/blackboard.hpp"
+#include "core/scratch.hpp"
 #include "effects/credits.hpp"
 #include "effects/intro.hpp"
 #include "parser/settings_reader.hpp"

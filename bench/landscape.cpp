@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "core/scratch.hpp"
 #include "blackboard/blackboard.hpp"
+#include "core/scratch.hpp"
 #include "effects/landscape.hpp"
 #include "effects/terrain.hpp"
 #include "support/camera.hpp"

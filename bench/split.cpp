@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "effects/tubes_system.hpp"
+#include "effects/split_tubes.hpp"
 
 namespace kelv {
 namespace {

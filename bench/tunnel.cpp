@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "core/scratch.hpp"
 #include "blackboard/blackboard.hpp"
+#include "core/scratch.hpp"
 #include "effects/tunnel.hpp"
 
 namespace kelv {

@@ -1,17 +1,8 @@
 // The credits' final image: the sharp particles, their vertical glow and the credit texts,
 // tone-mapped into the back buffer.
 #include "common.hlsli"
-#include "intro.common.hlsli"
-
-// Tone mapping, then the effect's times.
-cbuffer Composite : register(b0) {
-  float exposure;
-  float minWhite;
-  float2 compositePad0;
-  float localTime;
-  float globalTime;
-  float2 compositePad1;
-};
+#include "text_layer.hlsli"
+#include "title_composite.hlsli"
 
 Texture2D Particles : register(t0);
 Texture2D ParticleGlow : register(t1);
@@ -27,5 +18,5 @@ float4 PsComposite(QuadVertex v) : SV_Target {
   float3 glow = ParticleGlow.Sample(LinearClamp, v.uv).rgb;
   float3 texts = max(Texts.Sample(LinearClamp, TextLayerUv(v.uv)).rgb - CLEAR_LEVEL, 0.0);
   float3 color = particles + glow * 1.5 + texts * 1.5;
-  return float4(ToneMap(color, exposure, minWhite), 1.0);
+  return float4(TonemapChannels(color, exposure, minWhite), 1.0);
 }

@@ -1,18 +1,11 @@
 // The credits' wave: cool twinkling points. A point is (x, vertical offset, 0, cosine of its
 // brightness phase); the phase makes each particle swell and fade on its own rhythm.
-#include "intro.sprite.hlsli"
+#include "clip_sprites.hlsli"
 
 Texture2D Sprite : register(t0);
 
 static const float HALF_SIZE = 4.0;                  // world units
 static const float3 COLOR = float3(0.55, 0.8, 1.0);
-
-ParticlePoint VsParticle(float4 position : POSITION) {
-  ParticlePoint p;
-  p.pos = float4(position.xyz, 1.0);
-  p.data = position;
-  return p;
-}
 
 [maxvertexcount(4)]
 void GsParticle(point ParticlePoint input[1], inout TriangleStream<SpriteVertex> stream) {

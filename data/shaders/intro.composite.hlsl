@@ -2,17 +2,7 @@
 // titles and their glow, tone-mapped, with a slight darkening towards the corners. Inputs 1 and 2
 // are bound but never drawn into by the intro, so they are not read.
 #include "common.hlsli"
-#include "intro.common.hlsli"
-
-// Tone mapping, then the effect's times.
-cbuffer Composite : register(b0) {
-  float exposure;
-  float minWhite;
-  float2 compositePad0;
-  float localTime;
-  float globalTime;
-  float2 compositePad1;
-};
+#include "title_composite.hlsli"
 
 Texture2D Scene : register(t0);
 Texture2D SceneSmear : register(t3);
@@ -27,5 +17,5 @@ float4 PsComposite(QuadVertex v) : SV_Target {
   float3 color = scene + smear * 0.5 + titles + glow * 2.5;
   float2 p = v.uv - 0.5;
   float vignette = 1.0 - 0.6 * dot(p, p);
-  return float4(ToneMap(color * vignette, exposure, minWhite), 1.0);
+  return float4(TonemapChannels(color * vignette, exposure, minWhite), 1.0);
 }

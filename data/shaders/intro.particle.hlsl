@@ -1,17 +1,10 @@
 // The intro's rings: warm glowing points, drawn with premultiplied alpha over the background.
-#include "intro.sprite.hlsli"
+#include "clip_sprites.hlsli"
 
 Texture2D Sprite : register(t0);
 
 static const float HALF_SIZE = 5.0;                  // world units
 static const float3 COLOR = float3(1.0, 0.62, 0.3);  // warm, above 1 once scaled: it glows
-
-ParticlePoint VsParticle(float4 position : POSITION) {
-  ParticlePoint p;
-  p.pos = float4(position.xyz, 1.0);
-  p.data = position;
-  return p;
-}
 
 [maxvertexcount(4)]
 void GsParticle(point ParticlePoint input[1], inout TriangleStream<SpriteVertex> stream) {

@@ -2,7 +2,7 @@
 // its colour channels slip apart and faint scan lines run through it. distortBrightness sets how
 // strong all of this is and brightens the text with it.
 #include "common.hlsli"
-#include "intro.common.hlsli"
+#include "text_layer.hlsli"
 
 cbuffer Text : register(b0) {
   float time;

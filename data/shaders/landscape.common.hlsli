@@ -1,6 +1,12 @@
-// Shared by the landscape's shaders: the dusk palette, the sky seen along a ray, and the haze that
-// hides the edge of the streamed terrain.
+// Shared by the landscape's shaders: the two targets they draw into, the dusk palette, the sky seen
+// along a ray, and the haze that hides the edge of the streamed terrain.
 #include "common.hlsli"
+
+// The scene, and the light that glows (its alpha is the terrain's coverage).
+struct Targets {
+  float4 scene : SV_Target0;
+  float4 glow : SV_Target1;
+};
 
 static const float3 DUSK_ZENITH = float3(0.015, 0.025, 0.09);
 static const float3 DUSK_HORIZON = float3(0.55, 0.22, 0.16);

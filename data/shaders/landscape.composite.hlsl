@@ -1,6 +1,7 @@
 // The landscape's final pass: the scene with its glow and the glow target's bloom, the lens flare,
 // tone-mapped with an extended Reinhard curve, a vignette, and the fade through black at cuts.
 #include "common.hlsli"
+#include "tonemap.hlsli"
 
 Texture2D Scene : register(t0);
 Texture2D SceneBlur : register(t1);
@@ -16,18 +17,11 @@ cbuffer Composite : register(b0) {
   float globalTime;
 };
 
-float3 Tonemap(float3 c) {
-  float white2 = max(minWhite * minWhite, 1e-4);
-  float l = dot(c, float3(0.2126, 0.7152, 0.0722));
-  float mapped = l * (1.0 + l / white2) / (1.0 + l);
-  return l > 1e-6 ? c * (mapped / l) : c;
-}
-
 float4 PsComposite(float2 uv : TEXCOORD0) : SV_Target {
   float3 scene = Scene.Sample(PointClamp, uv).rgb;
   float3 bloom = SceneBlur.Sample(LinearClamp, uv).rgb * 0.35 + GlowBlur.Sample(LinearClamp, uv).rgb * 1.2;
   float3 flare = Flare.Sample(LinearClamp, uv).rgb;
-  float3 colour = Tonemap((scene + bloom + flare) * exposure);
+  float3 colour = TonemapLuminance((scene + bloom + flare) * exposure, minWhite);
   float2 centred = uv - 0.5;
   colour *= 1.0 - dot(centred, centred) * 0.8;
   float grain = frac(sin(dot(uv * 1000.0 + globalTime, float2(12.9898, 78.233))) * 43758.5453);

@@ -1,27 +1,7 @@
 // The terrain's upper surface: a coarser grid over the crests whose edges glow, drawn blended
 // over the ground. The geometry stage marks each triangle's corners and which of its edges are
 // grid lines; the pixel stage measures its distance to them in pixels.
-#include "landscape.common.hlsli"
-
-cbuffer LandscapeVertex : register(b0) {
-  float4x4 world;
-  float4x4 viewProj;  // transposed: used with row vectors
-  float3 cameraPos;
-};
-
-cbuffer LandscapePixel : register(b0) {
-  float3 sunDir;
-};
-
-cbuffer LandscapeGeometry : register(b0) {
-  float4 dim;  // xy: render size in pixels
-};
-
-struct GridVertex {
-  float4 pos : SV_Position;
-  float3 world : TEXCOORD0;
-  float3 eye : TEXCOORD1;
-};
+#include "landscape.terrain.hlsli"
 
 struct EdgeVertex {
   float4 pos : SV_Position;
@@ -32,24 +12,9 @@ struct EdgeVertex {
   nointerpolation float3 drawn : TEXCOORD4;  // 1 for each edge that draws a line, 0 for the diagonal
 };
 
-struct Targets {
-  float4 scene : SV_Target0;
-  float4 glow : SV_Target1;
-};
-
-GridVertex VsLandscape(float3 position : POSITION) {
-  GridVertex v;
-  float4 w = mul(float4(position, 1.0), world);
-  v.world = w.xyz;
-  v.eye = cameraPos;
-  v.pos = mul(w, viewProj);
-  return v;
-}
-
 [maxvertexcount(3)]
-void GsLandscape(triangle GridVertex input[3], inout TriangleStream<EdgeVertex> stream) {
-  float3 n = cross(input[1].world - input[0].world, input[2].world - input[0].world);
-  n = dot(n, n) > 1e-12 ? normalize(n) : float3(0.0, 1.0, 0.0);
+void GsLandscape(triangle TerrainVertex input[3], inout TriangleStream<EdgeVertex> stream) {
+  float3 n = FaceNormal(input[0].world, input[1].world, input[2].world);
   // The cell's diagonal is the longest edge on the ground; it draws no line. Edge k lies opposite
   // corner k.
   float3 lengths = float3(length(input[2].world.xz - input[1].world.xz), length(input[2].world.xz - input[0].world.xz),

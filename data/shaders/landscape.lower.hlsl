@@ -1,26 +1,6 @@
 // The terrain's lower surface: dark, faceted ground lit by the low sun, fading into the haze far
 // away. It writes the scene target; of the glow target only alpha survives the write mask.
-#include "landscape.common.hlsli"
-
-cbuffer LandscapeVertex : register(b0) {
-  float4x4 world;
-  float4x4 viewProj;  // transposed: used with row vectors
-  float3 cameraPos;
-};
-
-cbuffer LandscapePixel : register(b0) {
-  float3 sunDir;
-};
-
-cbuffer LandscapeGeometry : register(b0) {
-  float4 dim;  // xy: render size in pixels
-};
-
-struct GroundVertex {
-  float4 pos : SV_Position;
-  float3 world : TEXCOORD0;
-  float3 eye : TEXCOORD1;  // camera position, handed on to the pixel stage
-};
+#include "landscape.terrain.hlsli"
 
 struct FacetVertex {
   float4 pos : SV_Position;
@@ -29,25 +9,10 @@ struct FacetVertex {
   float3 normal : TEXCOORD2;
 };
 
-struct Targets {
-  float4 scene : SV_Target0;
-  float4 glow : SV_Target1;
-};
-
-GroundVertex VsLandscape(float3 position : POSITION) {
-  GroundVertex v;
-  float4 w = mul(float4(position, 1.0), world);
-  v.world = w.xyz;
-  v.eye = cameraPos;
-  v.pos = mul(w, viewProj);
-  return v;
-}
-
 // One normal per triangle, so the hills show their facets.
 [maxvertexcount(3)]
-void GsLandscape(triangle GroundVertex input[3], inout TriangleStream<FacetVertex> stream) {
-  float3 n = cross(input[1].world - input[0].world, input[2].world - input[0].world);
-  n = dot(n, n) > 1e-12 ? normalize(n) : float3(0.0, 1.0, 0.0);
+void GsLandscape(triangle TerrainVertex input[3], inout TriangleStream<FacetVertex> stream) {
+  float3 n = FaceNormal(input[0].world, input[1].world, input[2].world);
   for (int i = 0; i < 3; ++i) {
     FacetVertex v;
     v.pos = input[i].pos;

@@ -2,11 +2,6 @@
 // twinkling slowly, added to the scene and to the glow.
 #include "landscape.sprite.hlsli"
 
-struct Targets {
-  float4 scene : SV_Target0;
-  float4 glow : SV_Target1;
-};
-
 [maxvertexcount(4)]
 void GsParticle(point PointVertex input[1], inout TriangleStream<SpriteVertex> stream) {
   float3 p = input[0].world;

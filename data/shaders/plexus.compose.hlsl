@@ -1,6 +1,7 @@
 // The plexus composite: the greetings wall over the sky and lines, tone-mapped with an extended
 // Reinhard curve, with a vignette and a fade in from black over the first second.
 #include "common.hlsli"
+#include "tonemap.hlsli"
 
 Texture2D SkyAndLines : register(t0);
 Texture2D Greets : register(t1);
@@ -12,18 +13,11 @@ cbuffer Composite : register(b0) {
   float globalTime;
 };
 
-float3 Tonemap(float3 c) {
-  float white2 = max(minWhite * minWhite, 1e-4);
-  float l = dot(c, float3(0.2126, 0.7152, 0.0722));
-  float mapped = l * (1.0 + l / white2) / (1.0 + l);
-  return l > 1e-6 ? c * (mapped / l) : c;
-}
-
 float4 PsComposite(float2 uv : TEXCOORD0) : SV_Target {
   float4 back = SkyAndLines.Sample(PointClamp, uv);
   float4 wall = Greets.Sample(PointClamp, uv);
   float3 colour = lerp(back.rgb, wall.rgb, saturate(wall.a));
-  colour = Tonemap(colour * exposure);
+  colour = TonemapLuminance(colour * exposure, minWhite);
   float2 centred = uv - 0.5;
   colour *= 1.0 - dot(centred, centred) * 0.9;
   // A faint shimmer so the sky is never a flat band on 8-bit displays.

@@ -1,6 +1,7 @@
 // The sky behind the plexus: a gradient from a deep night blue overhead to a violet haze at the
 // horizon, with a faint glow around the direction the camera looks.
 #include "common.hlsli"
+#include "view_ray.hlsli"
 
 cbuffer Sky : register(b0) {
   float4 dim;        // xy: render size in pixels
@@ -8,21 +9,8 @@ cbuffer Sky : register(b0) {
   float4 lookAt;     // xyz
 };
 
-static const float TAN_HALF_FOV = 0.57735;  // the cameras' 60 degree vertical field of view
-
-float3 ViewRay(float2 uv) {
-  float3 forward = lookAt.xyz - cameraPos.xyz;
-  forward = dot(forward, forward) > 1e-8 ? normalize(forward) : float3(0.0, 0.0, 1.0);
-  float3 up = abs(forward.y) < 0.999 ? float3(0.0, 1.0, 0.0) : float3(0.0, 0.0, 1.0);
-  float3 right = normalize(cross(up, forward));
-  up = cross(forward, right);
-  float aspect = dim.y > 0.0 ? dim.x / dim.y : 1.0;
-  float2 ndc = float2(uv.x * 2.0 - 1.0, 1.0 - uv.y * 2.0) * float2(aspect, 1.0) * TAN_HALF_FOV;
-  return normalize(forward + ndc.x * right + ndc.y * up);
-}
-
 float4 PsSky(float2 uv : TEXCOORD0) : SV_Target {
-  float3 ray = ViewRay(uv);
+  float3 ray = ViewRay(uv, cameraPos.xyz, lookAt.xyz, dim.xy);
   float height = ray.y;
   float3 zenith = float3(0.010, 0.018, 0.060);
   float3 horizon = float3(0.090, 0.045, 0.140);

@@ -2,6 +2,7 @@
 // average colour of the layers, covered by one minus the revealage), adds a glow around the sun
 // and tone-maps with an extended Reinhard curve.
 #include "common.hlsli"
+#include "tonemap.hlsli"
 
 Texture2D Sky : register(t0);
 Texture2D Accum : register(t1);
@@ -16,13 +17,6 @@ cbuffer Composite : register(b0) {
   float localTime;
   float globalTime;
 };
-
-float3 Tonemap(float3 c) {
-  float white2 = max(minWhite * minWhite, 1e-4);
-  float l = dot(c, float3(0.2126, 0.7152, 0.0722));
-  float mapped = l * (1.0 + l / white2) / (1.0 + l);
-  return l > 1e-6 ? c * (mapped / l) : c;
-}
 
 float4 PsComposite(float2 uv : TEXCOORD0) : SV_Target {
   float4 sky = Sky.Sample(PointClamp, uv);
@@ -39,7 +33,7 @@ float4 PsComposite(float2 uv : TEXCOORD0) : SV_Target {
   float glow = exp(-d * 7.0) * 0.8 + exp(-d * 1.8) * 0.2;
   colour += float3(1.0, 0.75, 0.5) * glow * sky.a * (0.4 + 0.6 * revealage);
 
-  colour = Tonemap(colour * exposure);
+  colour = TonemapLuminance(colour * exposure, minWhite);
   float2 centred = uv - 0.5;
   colour *= 1.0 - dot(centred, centred) * 0.8;
   colour *= saturate(localTime);

@@ -2,7 +2,7 @@
 // toward the silhouette, with a glint of the sun. The tint drifts from ice blue near the top to
 // violet deeper down, so the descent shows in the colour.
 #include "common.hlsli"
-#include "split.oit.hlsl"
+#include "split.oit.hlsli"
 
 cbuffer MeshView : register(b0) {
   float4x4 view;      // stored transposed, used with row vectors

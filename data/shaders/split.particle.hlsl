@@ -2,7 +2,7 @@
 // arrives as a point with an alpha and becomes a camera-facing square in the geometry stage; they
 // join the tubes in the weighted blend.
 #include "common.hlsli"
-#include "split.oit.hlsl"
+#include "split.oit.hlsli"
 
 Texture2D Sprite : register(t0);
 

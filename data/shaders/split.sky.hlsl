@@ -3,7 +3,8 @@
 // channel carries how directly each pixel looks toward the sun, so the composite can keep its
 // glow off the opposite side of the sky.
 #include "common.hlsli"
-#include "split.oit.hlsl"
+#include "split.oit.hlsli"
+#include "view_ray.hlsli"
 
 cbuffer Sky : register(b0) {
   float4 dim;         // xy: render size in pixels
@@ -12,21 +13,8 @@ cbuffer Sky : register(b0) {
   float3 cameraLookAt;
 };
 
-static const float TAN_HALF_FOV = 0.57735;  // the camera's 60 degree vertical field of view
-
-float3 ViewRay(float2 uv) {
-  float3 forward = cameraLookAt - cameraPos;
-  forward = dot(forward, forward) > 1e-8 ? normalize(forward) : float3(0.0, 0.0, 1.0);
-  float3 up = abs(forward.y) < 0.999 ? float3(0.0, 1.0, 0.0) : float3(0.0, 0.0, 1.0);
-  float3 right = normalize(cross(up, forward));
-  up = cross(forward, right);
-  float aspect = dim.y > 0.0 ? dim.x / dim.y : 1.0;
-  float2 ndc = float2(uv.x * 2.0 - 1.0, 1.0 - uv.y * 2.0) * float2(aspect, 1.0) * TAN_HALF_FOV;
-  return normalize(forward + ndc.x * right + ndc.y * up);
-}
-
 float4 PsSky(float2 uv : TEXCOORD0) : SV_Target {
-  float3 ray = ViewRay(uv);
+  float3 ray = ViewRay(uv, cameraPos, cameraLookAt, dim.xy);
   float h = ray.y;
   float3 zenith = float3(0.03, 0.07, 0.2);
   float3 horizon = float3(0.42, 0.34, 0.4);

@@ -2,6 +2,7 @@
 // together, tone-mapped with an extended Reinhard curve, with a vignette and a fade in from black
 // over the first second.
 #include "common.hlsli"
+#include "tonemap.hlsli"
 
 Texture2D Scene : register(t0);
 Texture2D Lines : register(t1);
@@ -16,17 +17,10 @@ cbuffer Composite : register(b0) {
 
 static const float GLOW_GAIN = 1.2;
 
-float3 Tonemap(float3 c) {
-  float white2 = max(minWhite * minWhite, 1e-4);
-  float l = dot(c, float3(0.2126, 0.7152, 0.0722));
-  float mapped = l * (1.0 + l / white2) / (1.0 + l);
-  return l > 1e-6 ? c * (mapped / l) : c;
-}
-
 float4 PsComposite(float2 uv : TEXCOORD0) : SV_Target {
   float3 colour = Scene.Sample(PointClamp, uv).rgb + Lines.Sample(PointClamp, uv).rgb +
                   Glow.Sample(LinearClamp, uv).rgb * GLOW_GAIN;
-  colour = Tonemap(max(colour, 0.0) * exposure);
+  colour = TonemapLuminance(max(colour, 0.0) * exposure, minWhite);
   float2 centred = uv - 0.5;
   colour *= 1.0 - dot(centred, centred) * 0.8;
   colour *= saturate(localTime);

@@ -2,6 +2,7 @@
 // a strip a few pixels wide on screen whose brightness falls off across it, added into an HDR
 // target so crossings glow. A line reaching behind the camera is cut at the near plane.
 #include "common.hlsli"
+#include "wide_lines.hlsli"
 
 // Geometry stage: matrices stored transposed, used with row vectors.
 cbuffer LineGeometry : register(b0) {
@@ -12,27 +13,12 @@ cbuffer LineGeometry : register(b0) {
   float4 dim;        // xy: render size in pixels
 };
 
-// params: x = half width of a strip in pixels, y = brightness, z = warmth (0 a cold blue, 1 a warm
-// amber). The same block is bound for the pixel stage and, at b1, for the geometry stage.
-cbuffer LineLook : register(b1) {
-  float4 lineLook;
-};
-
-cbuffer LinePixel : register(b0) {
-  float4 lineParams;
-};
-
 static const float NEAR_W = 1.001;         // just beyond the near plane (1)
 static const float FOG_DISTANCE = 1900.0;  // lines fade out before the far plane (2000)
 
 // The vertex stage has no block of its own: the geometry stage places the points.
 struct LineVertex {
   float3 world : TEXCOORD0;
-};
-
-struct StripVertex {
-  float4 pos : SV_Position;
-  float2 glow : TEXCOORD0;  // x: -1 .. 1 across the strip, y: brightness by distance
 };
 
 LineVertex VsTunnelLines(float3 position : POSITION) {
@@ -64,31 +50,10 @@ void GsTunnelLines(line LineVertex input[2], inout TriangleStream<StripVertex> s
     wb = lerp(wb, wa, t);
   }
 
-  float2 halfDim = max(dim.xy * 0.5, float2(1.0, 1.0));
-  float2 sa = a.xy / a.w * halfDim;
-  float2 sb = b.xy / b.w * halfDim;
-  float2 along = sb - sa;
-  float len = length(along);
-  along = len > 1e-4 ? along / len : float2(1.0, 0.0);
-  float2 across = float2(-along.y, along.x) * max(lineLook.x, 0.5) / halfDim;
-
-  StripVertex v;
-  float fadeA = DistanceFade(wa);
-  float fadeB = DistanceFade(wb);
-  v.pos = float4(a.xy + across * a.w, a.zw);
-  v.glow = float2(1.0, fadeA);
-  strip.Append(v);
-  v.pos = float4(a.xy - across * a.w, a.zw);
-  v.glow = float2(-1.0, fadeA);
-  strip.Append(v);
-  v.pos = float4(b.xy + across * b.w, b.zw);
-  v.glow = float2(1.0, fadeB);
-  strip.Append(v);
-  v.pos = float4(b.xy - across * b.w, b.zw);
-  v.glow = float2(-1.0, fadeB);
-  strip.Append(v);
+  AppendWideLine(a, b, DistanceFade(wa), DistanceFade(wb), lineLook.x, dim.xy, strip);
 }
 
+// lineParams.z is the warmth: 0 a cold blue, 1 a warm amber.
 float4 PsTunnelLines(StripVertex v) : SV_Target {
   float core = 1.0 - abs(v.glow.x);
   float glow = core * core * lineParams.y * v.glow.y;

@@ -4,9 +4,6 @@
 // ffmpeg, which makes the video with the soundtrack as the frames come. No sound plays and no
 // window opens.
 
-#include <stb/stb_image_write.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -17,15 +14,17 @@
 #include <vector>
 
 #include "app/kelv.hpp"
-#include "core/scratch.hpp"
 #include "app/stats.hpp"
 #include "capture/ordered_writer.hpp"
 #include "capture/progress_line.hpp"
+#include "core/scratch.hpp"
 #include "engine/demo_engine.hpp"
+#include "gpu/image.hpp"
 #include "graphics/graphics.hpp"
 #include "graphics/graphics_context.hpp"
 #include "live/live_tuning.hpp"
 #include "platform/system/clock.hpp"
+#include "platform/system/file_system.hpp"
 #include "platform/system/program_pipe.hpp"
 #include "platform/system/stop_signal.hpp"
 
@@ -105,12 +104,7 @@ bool App::RunCapture() {
   // PNG compression is the slow part; the workers share it. The pipe takes the frames as they are.
   auto encode = [&](CaptureFrame& frame) -> std::string {
     if (!pictures) return {};
-    auto append = [](void* to, void* data, int size) {
-      auto* bytes = static_cast<std::vector<uint8_t>*>(to);
-      bytes->insert(bytes->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
-    };
-    if (!stbi_write_png_to_func(append, &frame.encoded, int(width), int(height), 4, frame.pixels.data(),
-                                int(width) * 4)) {
+    if (!gpu::EncodePng(frame.pixels.data(), width, height, frame.encoded)) {
       return "cannot encode " + FramePath(cl.captureDir, frame.index);
     }
     return {};
@@ -133,7 +127,7 @@ bool App::RunCapture() {
   if (cl.fromSeconds > 0) g_DemoEngine->Seek(SecondsToTicks(cl.fromSeconds));
   const int64_t end = cl.toSeconds >= 0 ? SecondsToTicks(cl.toSeconds) : INT64_MAX;
   const int64_t framesToRender = FramesToRender(cl, *g_DemoEngine);
-  ProgressLine progress(stderr, isatty(STDERR_FILENO) != 0);
+  ProgressLine progress(stderr, platform::IsTerminal(stderr));
 
   GraphicsContext* context = g_Graphics->GetGraphicsContext();
   gpu::SwapChain* chain = swapChain->_swapChain;

@@ -5,13 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/init_sequence.hpp"
-#include "core/scratch.hpp"
 #include "app/stats.hpp"
 #include "blackboard/blackboard.hpp"
-#include "support/camera.hpp"
+#include "core/init_sequence.hpp"
+#include "core/scratch.hpp"
 #include "effects/registry.hpp"
 #include "engine/demo_engine.hpp"
+#include "gpu/device.hpp"
 #include "graphics/debug_api.hpp"
 #include "graphics/finite_check.hpp"
 #include "graphics/graphics.hpp"
@@ -22,13 +22,13 @@
 #include "platform/system/clock.hpp"
 #include "platform/system/debugger.hpp"
 #include "platform/system/file_system.hpp"
-#include "gpu/device.hpp"
-#include "platform/window/keyboard.hpp"
-#include "platform/window/message_box.hpp"
 #include "platform/system/process_memory.hpp"
 #include "platform/system/stop_signal.hpp"
+#include "platform/window/keyboard.hpp"
+#include "platform/window/message_box.hpp"
 #include "platform/window/window.hpp"
 #include "resources/resource_manager.hpp"
+#include "support/camera.hpp"
 #include "support/math.hpp"
 #include "support/scheduler.hpp"
 

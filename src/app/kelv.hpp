@@ -7,12 +7,12 @@
 #include <string>
 
 #include "app/command_line.hpp"
-#include "support/input.hpp"
-#include "core/log.hpp"
 #include "app/stats.hpp"
+#include "core/log.hpp"
 #include "parser/settings.hpp"
 #include "platform/system/debugger.hpp"
 #include "platform/window/messages.hpp"
+#include "support/input.hpp"
 
 namespace kelv {
 

@@ -1,19 +1,18 @@
 // orvane: plays the demo. Without arguments it asks for its display mode and plays the timeline
 // once; the command line can skip the dialog or render the timeline offline.
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "core/init_sequence.hpp"
 #include "app/kelv.hpp"
+#include "core/init_sequence.hpp"
 #include "parser/input_buffer.hpp"
 #include "platform/system/environment.hpp"
-#include "platform/window/message_box.hpp"
+#include "platform/system/file_system.hpp"
 #include "platform/system/stop_signal.hpp"
+#include "platform/window/message_box.hpp"
 #include "support/random.hpp"
 
 int main(int argc, char** argv) {
@@ -33,13 +32,12 @@ int main(int argc, char** argv) {
     return 0;
   }
   // Start-up moves into the archive's directory; what the user named is where the user started.
-  char* startDir = getcwd(nullptr, 0);
-  if (!startDir) {
+  const std::string startDir = platform::CurrentDirectory();
+  if (startDir.empty()) {
     std::fprintf(stderr, "orvane: cannot read the working directory: %s\n", std::strerror(errno));
     return 1;
   }
   ResolveOutputPaths(commandLine, startDir);
-  std::free(startDir);
   if (!commandLine.captureDir.empty() && !PrepareCaptureDir(commandLine.captureDir, error)) {
     std::fprintf(stderr, "orvane: %s\n", error.c_str());
     return 2;

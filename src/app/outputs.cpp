@@ -2,8 +2,6 @@
 // paths name places where the user started (start-up moves into the archive's directory), and no
 // output may land on a file the demo reads.
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -15,6 +13,7 @@
 #include "app/kelv.hpp"
 #include "engine/demo_engine.hpp"
 #include "platform/system/clock.hpp"
+#include "platform/system/file_system.hpp"
 
 namespace kelv {
 
@@ -48,7 +47,7 @@ bool PrepareCaptureDir(const std::string& dir, std::string& error) {
     error = "--capture " + dir + ": cannot make the folder (" + (ec ? ec.message() : "not a folder") + ")";
     return false;
   }
-  if (access(dir.c_str(), W_OK) != 0) {
+  if (!platform::CanWriteInto(dir.c_str())) {
     error = "--capture " + dir + ": cannot write into the folder (" + std::strerror(errno) + ")";
     return false;
   }
@@ -57,7 +56,7 @@ bool PrepareCaptureDir(const std::string& dir, std::string& error) {
 
 bool App::CheckOutputs(std::string& error) {
   const std::string soundtrack = AbsoluteFrom(_appRoot, g_DemoEngine->_settings.soundtrack);
-  const std::string read[] = {_appRoot + "/resources.dat", soundtrack, "/proc/self/exe"};
+  const std::string read[] = {_appRoot + "/resources.dat", soundtrack, platform::ExecutablePath()};
   const std::pair<const char*, const std::string*> outputs[] = {{"--stats", &_commandLine.statsFile},
                                                                 {"--capture-video", &_commandLine.captureVideo}};
   for (const auto& [option, path] : outputs) {
@@ -78,7 +77,7 @@ bool App::CheckOutputs(std::string& error) {
     const std::string folder = fs::path(video).parent_path().string();
     std::error_code unreadable;  // a folder that cannot even be looked at is no folder to write into
     const bool isFolder = fs::is_directory(folder, unreadable);
-    if (!isFolder || access(folder.c_str(), W_OK) != 0) {
+    if (!isFolder || !platform::CanWriteInto(folder.c_str())) {
       error = "--capture-video " + video + ": cannot write into " + folder + " (" +
               (isFolder ? std::strerror(errno) : "no such folder") + ")";
       return false;

@@ -449,7 +449,8 @@ void SetGeneratedHeaderRoot(const std::string* appRoot) { g_generatedHeaderRoot 
 // root has a "generated" folder, so a plain install is left untouched; failures are not reported.
 void Blackboard::WriteGeneratedHeader() const {
   if (!g_generatedHeaderRoot || g_generatedHeaderRoot->empty()) return;
-  const std::string path = FormatString("%s//generated//blackboard_static.hpp", g_generatedHeaderRoot->c_str());
+  const std::string path =
+      FormatString("%s//generated//blackboard_static.hpp", g_generatedHeaderRoot->c_str());
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return;
   const std::string text = GeneratedHeader();

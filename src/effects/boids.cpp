@@ -1,21 +1,14 @@
 #include "effects/boids.hpp"
 
 #include <algorithm>
-#include <string_view>
 
-#include "blackboard/blackboard.hpp"
+#include "effects/blackboard_reads.hpp"
 #include "effects/terrain.hpp"
 #include "support/random.hpp"
 
 namespace kelv {
 
 std::atomic<int32_t> g_spacingCursor{0};
-
-namespace {
-
-float Parameter(std::string_view name) { return g_Blackboard != nullptr ? g_Blackboard->GetFloat(name, 0.0f) : 0.0f; }
-
-}  // namespace
 
 // --- flock --------------------------------------------------------------------------------------
 
@@ -115,8 +108,8 @@ void FollowPathBehaviour::Apply(const BehaviourContext& ctx) {
 
 void TerrainClearanceBehaviour::Apply(const BehaviourContext& ctx) {
   vec3* force = ctx.forces[_index];
-  const float clearance = Parameter("landscape.clearance");
-  const float slowingDistance = Parameter("landscape.slowingDistance");
+  const float clearance = BlackboardFloat("landscape.clearance");
+  const float slowingDistance = BlackboardFloat("landscape.slowingDistance");
   const float maxSpeed = ctx.flock->_maxSpeed;
   for (int32_t i = ctx.begin; i < ctx.end; ++i) {
     const vec3 ahead = ctx.positions[i] + ctx.velocities[i];
@@ -132,8 +125,8 @@ void TerrainClearanceBehaviour::Apply(const BehaviourContext& ctx) {
 void SpacingBehaviour::Apply(const BehaviourContext& ctx) {
   if (ctx.count <= 0) return;
   vec3* force = ctx.forces[_index];
-  const float spacing = Parameter("landscape.spacing");
-  const float spacingForce = Parameter("landscape.spacingForce");
+  const float spacing = BlackboardFloat("landscape.spacing");
+  const float spacingForce = BlackboardFloat("landscape.spacingForce");
   const int32_t(&integers)[RANDOM_TABLE_SIZE + 1] = Random().integers;
   for (int32_t n = 0; n < ctx.count; ++n) {
     const int32_t a = DrawRandom(integers, g_spacingCursor) % ctx.count;

@@ -8,12 +8,10 @@
 
 #include "core/init_sequence.hpp"
 #include "core/log.hpp"
-#include "blackboard/blackboard.hpp"
-#include "engine/demo_engine.hpp"
+#include "effects/blackboard_reads.hpp"
 #include "graphics/fullscreen_effect.hpp"
 #include "graphics/graphics.hpp"
 #include "graphics/graphics_context.hpp"
-#include "parser/settings_reader.hpp"
 #include "resources/resource_manager.hpp"
 #include "support/random.hpp"
 
@@ -26,12 +24,10 @@ constexpr float WARM_UP_STEP = 0.05f;
 constexpr float CLEAR_COLOR[4] = {0.01f, 0.01f, 0.01f, 0.0f};
 constexpr float MIN_PERIOD = 0.001f;  // seconds; stands in for a period of exactly zero
 
-float BlackboardFloat(std::string_view name) { return g_Blackboard ? g_Blackboard->GetFloat(name, 0.0f) : 0.0f; }
-
 int32_t BlackboardCount() {
   // A negative count means no particles; more than the particle buffer holds are never drawn, so
   // they are not made either.
-  const int32_t wanted = g_Blackboard ? g_Blackboard->GetInt("credits.numParticles") : 0;
+  const int32_t wanted = BlackboardInt("credits.numParticles");
   const int32_t count = std::clamp(wanted, 0, MAX_PARTICLES);
   static bool warned = false;
   if (count != wanted && !std::exchange(warned, true)) {
@@ -44,20 +40,6 @@ int32_t BlackboardCount() {
 
 TextRect CreditsTextRect(float left, float size, float pos, float aspect) {
   return {{left, pos - size}, {left + size * aspect, pos}};
-}
-
-Credits::Credits(const std::string& instanceName, const std::string& configName, uint32_t id)
-    : BaseEffect(instanceName, configName, id) {}
-
-BaseEffect* Credits::Create(const char* name, const char* configName, uint32_t id) {
-  return new Credits(std::string(name), std::string(configName), id);
-}
-
-void Credits::Register(DemoEngine& engine) { engine.RegisterFactory("credits", &Credits::Create); }
-
-bool Credits::OnConfigChanged(const std::vector<char>& buf) {
-  _settings = parser::ReadSettingsText<CreditsSettings>(std::string_view(buf.data(), buf.size()));
-  return true;
 }
 
 bool Credits::Init() {
@@ -76,22 +58,18 @@ bool Credits::Init() {
   INIT_SOFT(_compositeBundle.Create(BundleOptions()
       .VertexShader("shaders/out/common", "VsQuad")
       .PixelShader("shaders/out/credits.composite", "PsComposite")));
-  INIT_SOFT(_particleBundle.Create(BundleOptions()
+  INIT_SOFT(_particleBundle.Create(TitleSpriteOptions(MAX_PARTICLES)
       .VertexShader("shaders/out/credits.particle", "VsParticle")
       .GeometryShader("shaders/out/credits.particle", "GsParticle")
-      .PixelShader("shaders/out/credits.particle", "PsParticle")
-      .InputElement(CD3D11_INPUT_ELEMENT_DESC("POSITION", DXGI_FORMAT_R32G32B32A32_FLOAT))
-      .Topology(D3D11_PRIMITIVE_TOPOLOGY_POINTLIST)
-      .DynamicVb(MAX_PARTICLES, sizeof(vec4))
-      .DepthStencilDesc(depthDescDepthDisabled)
-      .BlendDesc(blendDescPreMultipliedAlpha)
-      .RasterizerDesc(rasterizeDescCullNone)));
+      .PixelShader("shaders/out/credits.particle", "PsParticle")));
   INIT_SOFT(_textBundle.Create(BundleOptions()
       .PixelShader("shaders/out/intro.text", "PsIntroTextDistort")));
   INIT_SOFT_ASSIGN(_csBlurY, g_Graphics->LoadComputeShaderFromFile("shaders/out/credits.blur", "BoxBlurY"));
   INIT_SOFT_ASSIGN(_particleTexture, RESOURCE_MANAGER.LoadTexture(_settings.particle_texture.c_str()));
-  INIT_SOFT_ASSIGN(_creditsTexture[0].texture, RESOURCE_MANAGER.LoadTexture("gfx/credits_1.png", false, &_creditsTexture[0].info));
-  INIT_SOFT_ASSIGN(_creditsTexture[1].texture, RESOURCE_MANAGER.LoadTexture("gfx/credits_2.png", false, &_creditsTexture[1].info));
+  INIT_SOFT_ASSIGN(_texts[0].texture,
+                   RESOURCE_MANAGER.LoadTexture("gfx/credits_1.png", false, &_texts[0].info));
+  INIT_SOFT_ASSIGN(_texts[1].texture,
+                   RESOURCE_MANAGER.LoadTexture("gfx/credits_2.png", false, &_texts[1].info));
   INIT_SOFT(_cbText.Create());
   INIT_SOFT(_cbComposite.Create());
   INIT_SOFT(_cbParticle.Create());
@@ -106,7 +84,7 @@ bool Credits::Update(const UpdateState& state) {
   _cbComposite._data.pad1[0] = 0.0f;
   _cbComposite._data.pad1[1] = 0.0f;
   _cbParticle._data.world = Matrix::Identity();
-  _cbParticle._data.viewProj = TransposedViewProj(_freeflyCamera);
+  _cbParticle._data.viewProj = Transpose(Multiply(_freeflyCamera._view, _freeflyCamera._proj));
   StepParticles(TicksToSeconds(state.delta));
   return true;
 }
@@ -148,9 +126,9 @@ bool Credits::Render() {
   const float textSize = BlackboardFloat("credits.textSize");
   const float pos[2] = {BlackboardFloat("credits.textPos0"), BlackboardFloat("credits.textPos1")};
   for (int k = 0; k < 2; ++k) {
-    const gpu::ImageInfo& info = _creditsTexture[k].info;
+    const gpu::ImageInfo& info = _texts[k].info;
     const TextRect rect = CreditsTextRect(left, textSize, pos[k], ImageAspect(info.Width, info.Height));
-    post->RenderTexture(_creditsTexture[k].texture, rect.topLeft, rect.bottomRight, 1.0f);
+    post->RenderTexture(_texts[k].texture, rect.topLeft, rect.bottomRight, 1.0f);
   }
 
   // Vertical glow of the particles.
@@ -196,7 +174,7 @@ void Credits::MoveParticles(float dt, bool placeVertices) {
   _dead.clear();
   const int32_t n = std::min(_numParticles, int32_t(_particles.size()));
   for (int32_t i = 0; i < n; ++i) {
-    Particle& p = _particles[size_t(i)];
+    CreditsParticle& p = _particles[size_t(i)];
     p.pos += dt * p.speed;
     p.angle += dt * p.angleSpeed;
     p.fade += dt * p.fadeSpeed;
@@ -238,7 +216,7 @@ void Credits::Respawn(const int32_t* indices, int32_t count) {
     // `period` is the time of one oscillation; zero would divide by zero.
     float period = angleSpeedVar * r1 + angleSpeed;
     if (period == 0.0f) period = MIN_PERIOD;
-    Particle& p = _particles[size_t(index)];
+    CreditsParticle& p = _particles[size_t(index)];
     p.speed = speedVar * r2 + speed;
     p.pos = -waveWidth;
     p.height = heightVar * r3 + height;

@@ -7,22 +7,19 @@
 #include <cstdint>
 #include <vector>
 
-#include "effects/intro.hpp"
-#include "engine/base_effect.hpp"
+#include "effects/configured_effect.hpp"
+#include "effects/title_layers.hpp"
 #include "graphics/gpu_objects.hpp"
 #include "parser/settings.hpp"
-#include "gpu/image.hpp"
 #include "support/math.hpp"
 
 namespace kelv {
-
-class DemoEngine;
 
 constexpr int32_t MAX_PARTICLES = 16384;  // points the particle vertex buffer holds
 
 // One particle of the wave: it travels from -waveWidth to +waveWidth, bobbing with its own phase
 // and fading with another.
-struct Particle {
+struct CreditsParticle {
   float speed;       // horizontal, units per second
   float pos;         // horizontal position
   float height;      // amplitude of the vertical oscillation
@@ -31,24 +28,21 @@ struct Particle {
   float fade;        // brightness phase, radians
   float fadeSpeed;   // radians per second
 };
-static_assert(sizeof(Particle) == 7 * sizeof(float));
+static_assert(sizeof(CreditsParticle) == 7 * sizeof(float));
 
 // A credits picture of height `size` whose left edge is at `left` and whose lower edge is at `pos`.
 TextRect CreditsTextRect(float left, float size, float pos, float aspect);
 
-class Credits : public BaseEffect {
+class Credits : public ConfiguredEffect<CreditsSettings> {
  public:
-  Credits(const std::string& instanceName, const std::string& configName, uint32_t id);
-  ~Credits() override = default;
+  static constexpr const char* FACTORY_NAME = "credits";
 
-  static BaseEffect* Create(const char* name, const char* configName, uint32_t id);
-  static void Register(DemoEngine& engine);
+  using ConfiguredEffect::ConfiguredEffect;
 
-  bool OnConfigChanged(const std::vector<char>& buf) override;
   bool Init() override;
   bool Update(const UpdateState& state) override;
   bool Render() override;
-  const char* FactoryName() const override { return "credits"; }
+  const char* FactoryName() const override { return FACTORY_NAME; }
 
   // Respawns every particle with the blackboard's count and runs the wave for 1000 steps of
   // 0.05 s, so it is full when first seen.
@@ -64,30 +58,12 @@ class Credits : public BaseEffect {
   // Particles copied and drawn this frame: the count, capped at what the vertex buffer holds.
   int32_t DrawCount() const;
 
-  struct ParticleConstants {
-    Matrix world;
-    Matrix viewProj;
-  };
-  struct CompositeConstants {
-    float exposure;
-    float minWhite;
-    float pad0[2];
-    float localTime;
-    float globalTime;
-    float pad1[2];
-  };
   struct TextConstants {
     float unused[2];
   };
-  static_assert(sizeof(ParticleConstants) == 128 && sizeof(CompositeConstants) == 32 && sizeof(TextConstants) == 8);
+  static_assert(sizeof(TextConstants) == 8);
 
-  struct CreditsTexture {
-    ObjectHandle texture;
-    gpu::ImageInfo info;
-  };
-
-  CreditsSettings _settings;
-  std::vector<Particle> _particles;
+  std::vector<CreditsParticle> _particles;
   std::vector<vec4> _particleVerts;  // (pos, vertical offset, 0, cosine of the brightness phase)
   int32_t _numParticles = 0;
   GpuBundle _particleBundle;
@@ -96,10 +72,10 @@ class Credits : public BaseEffect {
   GpuState _clothState;
   GpuObjects _clothGpuObjects;
   ObjectHandle _particleTexture;
-  CreditsTexture _creditsTexture[2];
+  TitlePicture _texts[2];
   ObjectHandle _csBlurY;
-  ConstantBuffer<ParticleConstants> _cbParticle;
-  ConstantBuffer<CompositeConstants> _cbComposite;
+  ConstantBuffer<SpriteConstants> _cbParticle;
+  ConstantBuffer<TitleCompositeConstants> _cbComposite;
   ConstantBuffer<TextConstants> _cbText;
   int32_t _randomCursor = 0;       // into the spread25 table
   std::vector<int32_t> _dead;      // slots to respawn after a step; keeps its capacity

@@ -7,12 +7,10 @@
 
 #include "core/init_sequence.hpp"
 #include "core/scratch.hpp"
-#include "blackboard/blackboard.hpp"
-#include "engine/demo_engine.hpp"
+#include "effects/blackboard_reads.hpp"
 #include "graphics/fullscreen_effect.hpp"
 #include "graphics/graphics.hpp"
 #include "graphics/graphics_context.hpp"
-#include "parser/settings_reader.hpp"
 #include "resources/resource_manager.hpp"
 #include "support/random.hpp"
 #include "support/scheduler.hpp"
@@ -74,9 +72,6 @@ struct RingCopy {
 void CopyRing(RingCopy& copy) {
   if (copy.count > 0) std::memcpy(copy.destination, copy.ring->positions.data(), size_t(copy.count) * sizeof(vec4));
 }
-
-float BlackboardFloat(std::string_view name) { return g_Blackboard ? g_Blackboard->GetFloat(name, 0.0f) : 0.0f; }
-float BlackboardExpr(std::string_view name, float t) { return g_Blackboard ? g_Blackboard->GetExpr(name, t) : 0.0f; }
 
 }  // namespace
 
@@ -162,37 +157,11 @@ int32_t CopyRingsToSlice(const RadialEmitter* rings, int32_t count, vec4* slice)
   return written;
 }
 
-float ImageAspect(uint32_t width, uint32_t height) {
-  return height == 0 ? 0.0f : float(width) / float(height);
-}
-
 TextRect IntroTextRect(float right, float size, float pos, float aspect) {
   return {{right - aspect * size, pos - size}, {right, pos}};
 }
 
-Matrix TransposedViewProj(const Camera& camera) {
-  const Matrix viewProj = Multiply(camera._view, camera._proj);
-  Matrix t;
-  for (int r = 0; r < 4; ++r)
-    for (int c = 0; c < 4; ++c) t.m[r][c] = viewProj.m[c][r];
-  return t;
-}
-
 // --- the effect ----------------------------------------------------------------------------------
-
-Intro::Intro(const std::string& instanceName, const std::string& configName, uint32_t id)
-    : BaseEffect(instanceName, configName, id) {}
-
-BaseEffect* Intro::Create(const char* name, const char* configName, uint32_t id) {
-  return new Intro(std::string(name), std::string(configName), id);
-}
-
-void Intro::Register(DemoEngine& engine) { engine.RegisterFactory("intro", &Intro::Create); }
-
-bool Intro::OnConfigChanged(const std::vector<char>& buf) {
-  _settings = parser::ReadSettingsText<IntroSettings>(std::string_view(buf.data(), buf.size()));
-  return true;
-}
 
 bool Intro::Init() {
   EnterScope();
@@ -202,16 +171,10 @@ bool Intro::Init() {
   INIT_SOFT(_backgroundBundle.Create(BundleOptions()
       .VertexShader("shaders/out/common", "VsQuad")
       .PixelShader("shaders/out/intro.background", "PsBackground")));
-  INIT_SOFT(_particleBundle.Create(BundleOptions()
+  INIT_SOFT(_particleBundle.Create(TitleSpriteOptions(VB_FRAMES * MAX_NUM_PARTICLES)
       .VertexShader("shaders/out/intro.particle", "VsParticle")
       .GeometryShader("shaders/out/intro.particle", "GsParticle")
-      .PixelShader("shaders/out/intro.particle", "PsParticle")
-      .InputElement(CD3D11_INPUT_ELEMENT_DESC("POSITION", DXGI_FORMAT_R32G32B32A32_FLOAT))
-      .Topology(D3D11_PRIMITIVE_TOPOLOGY_POINTLIST)
-      .DynamicVb(VB_FRAMES * MAX_NUM_PARTICLES, sizeof(vec4))
-      .DepthStencilDesc(depthDescDepthDisabled)
-      .BlendDesc(blendDescPreMultipliedAlpha)
-      .RasterizerDesc(rasterizeDescCullNone)));
+      .PixelShader("shaders/out/intro.particle", "PsParticle")));
   INIT_SOFT(_compositeBundle.Create(BundleOptions()
       .PixelShader("shaders/out/intro.composite", "PsComposite")));
   INIT_SOFT(_textBundle.Create(BundleOptions()
@@ -227,9 +190,12 @@ bool Intro::Init() {
   INIT_SOFT(_cbParticle.Create());
   _cbBackground._data = {_settings.inner_color, _settings.outer_color};
 
-  INIT_SOFT_ASSIGN(_introTexture[0].texture, RESOURCE_MANAGER.LoadTexture("gfx/intro_1.png", false, &_introTexture[0].info));
-  INIT_SOFT_ASSIGN(_introTexture[1].texture, RESOURCE_MANAGER.LoadTexture("gfx/intro_2.png", false, &_introTexture[1].info));
-  INIT_SOFT_ASSIGN(_introTexture[2].texture, RESOURCE_MANAGER.LoadTexture("gfx/intro_3.png", false, &_introTexture[2].info));
+  INIT_SOFT_ASSIGN(_titles[0].texture,
+                   RESOURCE_MANAGER.LoadTexture("gfx/intro_1.png", false, &_titles[0].info));
+  INIT_SOFT_ASSIGN(_titles[1].texture,
+                   RESOURCE_MANAGER.LoadTexture("gfx/intro_2.png", false, &_titles[1].info));
+  INIT_SOFT_ASSIGN(_titles[2].texture,
+                   RESOURCE_MANAGER.LoadTexture("gfx/intro_3.png", false, &_titles[2].info));
 
   return LeaveScope();
 }
@@ -251,7 +217,7 @@ bool Intro::Update(const UpdateState& state) {
 
   _localTime = TicksToSeconds(state.localTime);
   _cbParticle._data.world = Matrix::Identity();
-  _cbParticle._data.viewProj = TransposedViewProj(_freeflyCamera);
+  _cbParticle._data.viewProj = Transpose(Multiply(_freeflyCamera._view, _freeflyCamera._proj));
   _cbText._data.time = _localTime;
   _cbComposite._data = {1.0f, 1.0f, {0.0f, 0.0f}, _localTime, TicksToSeconds(state.globalTime), {0.0f, 0.0f}};
 
@@ -312,9 +278,9 @@ bool Intro::Render() {
                                BlackboardExpr("intro.text1Brightness", _localTime),
                                BlackboardExpr("intro.text2Brightness", _localTime)};
   for (int i = 0; i < 3; ++i) {
-    const gpu::ImageInfo& info = _introTexture[i].info;
+    const gpu::ImageInfo& info = _titles[i].info;
     const TextRect rect = IntroTextRect(right, textSize, pos[i], ImageAspect(info.Width, info.Height));
-    post->RenderTexture(_introTexture[i].texture, rect.topLeft, rect.bottomRight, brightness[i]);
+    post->RenderTexture(_titles[i].texture, rect.topLeft, rect.bottomRight, brightness[i]);
   }
 
   // Distortion.

@@ -13,15 +13,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/base_effect.hpp"
+#include "effects/configured_effect.hpp"
+#include "effects/title_layers.hpp"
 #include "graphics/gpu_objects.hpp"
 #include "parser/settings.hpp"
-#include "gpu/image.hpp"
 #include "support/math.hpp"
 
 namespace kelv {
-
-class DemoEngine;
 
 constexpr int32_t MAX_NUM_PARTICLES = 10000;  // particles per vertex-buffer slice
 constexpr int32_t VB_FRAMES = 3;              // slices in the particle vertex buffer
@@ -69,35 +67,20 @@ void UpdateRings(RadialEmitter* rings, int32_t count, float dt);
 // task per ring, and returns how many were written (never more than the slice holds).
 int32_t CopyRingsToSlice(const RadialEmitter* rings, int32_t count, vec4* slice);
 
-// A picture's width over its height; 0 for a picture without height.
-float ImageAspect(uint32_t width, uint32_t height);
-
-// Where RenderTexture draws a picture: its corners in clip space.
-struct TextRect {
-  vec2 topLeft;
-  vec2 bottomRight;
-};
-
 // A title line of height `size` whose right edge is at `right` and whose lower edge is at `pos`.
 TextRect IntroTextRect(float right, float size, float pos, float aspect);
 
-// The camera's view times projection, transposed as the particle shaders read it.
-Matrix TransposedViewProj(const Camera& camera);
-
-class Intro : public BaseEffect {
+class Intro : public ConfiguredEffect<IntroSettings> {
  public:
-  Intro(const std::string& instanceName, const std::string& configName, uint32_t id);
-  ~Intro() override = default;
+  static constexpr const char* FACTORY_NAME = "intro";
 
-  static BaseEffect* Create(const char* name, const char* configName, uint32_t id);
-  static void Register(DemoEngine& engine);
+  using ConfiguredEffect::ConfiguredEffect;
 
-  bool OnConfigChanged(const std::vector<char>& buf) override;
   bool Init() override;
   bool Update(const UpdateState& state) override;
   bool FixedUpdate(const FixedUpdateState& state) override;
   bool Render() override;
-  const char* FactoryName() const override { return "intro"; }
+  const char* FactoryName() const override { return FACTORY_NAME; }
 
   // Appends the twenty rings, radius 25 to 500, each holding num_particles (as far as they fit).
   void CreateRings();
@@ -106,46 +89,27 @@ class Intro : public BaseEffect {
     vec4 innerColor;
     vec4 outerColor;
   };
-  struct CompositeConstants {
-    float exposure;
-    float minWhite;
-    float pad0[2];
-    float localTime;
-    float globalTime;
-    float pad1[2];
-  };
-  struct ParticleConstants {
-    Matrix world;
-    Matrix viewProj;
-  };
   struct TextConstants {
     float time;
     float distortBrightness;
   };
-  static_assert(sizeof(CompositeConstants) == 32 && sizeof(ParticleConstants) == 128 &&
-                sizeof(TextConstants) == 8);
-
-  struct IntroTexture {
-    ObjectHandle texture;
-    gpu::ImageInfo info;
-  };
+  static_assert(sizeof(TextConstants) == 8);
 
   std::array<RadialEmitter, MAX_INTRO_RINGS> _emitters;
   int32_t _numEmitters = 0;
   GpuBundle _backgroundBundle;
   ConstantBuffer<BackgroundConstants> _cbBackground;
   GpuBundle _compositeBundle;
-  ConstantBuffer<CompositeConstants> _cbComposite;
-  ConstantBuffer<ParticleConstants> _cbParticle;
+  ConstantBuffer<TitleCompositeConstants> _cbComposite;
+  ConstantBuffer<SpriteConstants> _cbParticle;
   GpuBundle _textBundle;
   ConstantBuffer<TextConstants> _cbText;
   ObjectHandle _blurCs;
   ObjectHandle _particleTexture;
   GpuBundle _particleBundle;
-  IntroSettings _settings;
   int32_t _numParticles = 0;
   float _localTime = 0.0f;
-  IntroTexture _introTexture[3];
+  TitlePicture _titles[3];
 };
 
 }  // namespace kelv

@@ -7,14 +7,13 @@
 #include <string_view>
 
 #include "core/init_sequence.hpp"
-#include "blackboard/blackboard.hpp"
-#include "support/task_fan_out.hpp"
-#include "engine/demo_engine.hpp"
+#include "effects/blackboard_reads.hpp"
+#include "effects/point_sprites.hpp"
 #include "graphics/fullscreen_effect.hpp"
 #include "graphics/graphics.hpp"
-#include "parser/settings_reader.hpp"
 #include "resources/resource_manager.hpp"
 #include "support/random.hpp"
+#include "support/task_fan_out.hpp"
 
 namespace kelv {
 
@@ -25,16 +24,6 @@ constexpr float WAYPOINT_RADIUS = 500.0f;
 constexpr float WAYPOINT_ANGLE_STEP = 0.06283186f;  // the float nearest 2 pi / 100
 constexpr int32_t WARM_UP_STEPS = 250;
 constexpr float WARM_UP_STEP = 0.01f;
-
-Matrix Transposed(const Matrix& m) {
-  Matrix t;
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j) t.m[i][j] = m.m[j][i];
-  return t;
-}
-
-float BlackboardFloat(std::string_view name) { return g_Blackboard != nullptr ? g_Blackboard->GetFloat(name, 0.0f) : 0.0f; }
-vec3 BlackboardVec3(std::string_view name) { return g_Blackboard != nullptr ? g_Blackboard->GetVec3(name) : vec3{0, 0, 0}; }
 
 struct FlockStep {
   Flock* flock;
@@ -152,21 +141,7 @@ void FollowCamera::Update(float dt) {
 
 // --- effect -------------------------------------------------------------------------------------
 
-Landscape::Landscape(const std::string& instanceName, const std::string& configName, uint32_t id)
-    : BaseEffect(instanceName, configName, id) {}
-
 Landscape::~Landscape() = default;
-
-BaseEffect* Landscape::Create(const char* name, const char* configName, uint32_t id) {
-  return new Landscape(name, configName, id);
-}
-
-void Landscape::Register(DemoEngine& engine) { engine.RegisterFactory("landscape", &Landscape::Create); }
-
-bool Landscape::OnConfigChanged(const std::vector<char>& buf) {
-  _settings = parser::ReadSettingsText<LandscapeSettings>(std::string_view(buf.data(), buf.size()));
-  return true;
-}
 
 float Landscape::DrawFloat() { return DrawRandom(Random().uniform, _randomFloatCursor); }
 int32_t Landscape::DrawInt() { return DrawRandom(Random().integers, _randomIntCursor); }
@@ -185,30 +160,27 @@ bool Landscape::Init() {
   const std::vector<uint32_t> lowerIndices = BuildLowerIndices();
   const std::vector<uint32_t> upperIndices = BuildUpperIndices();
 
-  // The terrain writes only the alpha of the glow target: its own colour does not glow.
-  BlendDesc blendDescNoEmissive;
-  blendDescNoEmissive.IndependentBlendEnable = true;
-  blendDescNoEmissive.RenderTarget[1].RenderTargetWriteMask = D3D11_COLOR_WRITE_ENABLE_ALPHA;
-  BlendDesc blendDescAlphaNoEmissive = blendDescAlphaBlend;
-  blendDescAlphaNoEmissive.IndependentBlendEnable = true;
-  blendDescAlphaNoEmissive.RenderTarget[1].RenderTargetWriteMask = D3D11_COLOR_WRITE_ENABLE_ALPHA;
-
-  INIT_SOFT(_landscapeLowerBundle.Create(BundleOptions()
-      .DynamicVb(MAX_CHUNKS * Chunk::LOWER_VERTS, sizeof(vec3))
-      .StaticIb(lowerIndices)
-      .VertexShader("shaders/out/landscape.lower", "VsLandscape")
-      .GeometryShader("shaders/out/landscape.lower", "GsLandscape")
-      .PixelShader("shaders/out/landscape.lower", "PsLandscape")
-      .InputElement(CD3D11_INPUT_ELEMENT_DESC("POSITION", DXGI_FORMAT_R32G32B32_FLOAT))
-      .BlendDesc(blendDescNoEmissive)));
-  INIT_SOFT(_landscapeUpperBundle.Create(BundleOptions()
-      .DynamicVb(MAX_CHUNKS * Chunk::UPPER_VERTS, sizeof(vec3))
-      .StaticIb(upperIndices)
-      .VertexShader("shaders/out/landscape.landscape", "VsLandscape")
-      .GeometryShader("shaders/out/landscape.landscape", "GsLandscape")
-      .PixelShader("shaders/out/landscape.landscape", "PsLandscape")
-      .InputElement(CD3D11_INPUT_ELEMENT_DESC("POSITION", DXGI_FORMAT_R32G32B32_FLOAT))
-      .BlendDesc(blendDescAlphaNoEmissive)));
+  // Both terrain surfaces: every chunk slot's grid points in a dynamic buffer over a static index
+  // list. The terrain writes only the alpha of the glow target: its own colour does not glow.
+  auto surfaceOptions = [](int32_t vertices, const std::vector<uint32_t>& indices, BlendDesc blend) {
+    blend.IndependentBlendEnable = true;
+    blend.RenderTarget[1].RenderTargetWriteMask = D3D11_COLOR_WRITE_ENABLE_ALPHA;
+    return BundleOptions()
+        .DynamicVb(vertices, sizeof(vec3))
+        .StaticIb(indices)
+        .InputElement(CD3D11_INPUT_ELEMENT_DESC("POSITION", DXGI_FORMAT_R32G32B32_FLOAT))
+        .BlendDesc(blend);
+  };
+  INIT_SOFT(_landscapeLowerBundle.Create(
+      surfaceOptions(MAX_CHUNKS * Chunk::LOWER_VERTS, lowerIndices, BlendDesc())
+          .VertexShader("shaders/out/landscape.lower", "VsLandscape")
+          .GeometryShader("shaders/out/landscape.lower", "GsLandscape")
+          .PixelShader("shaders/out/landscape.lower", "PsLandscape")));
+  INIT_SOFT(_landscapeUpperBundle.Create(
+      surfaceOptions(MAX_CHUNKS * Chunk::UPPER_VERTS, upperIndices, blendDescAlphaBlend)
+          .VertexShader("shaders/out/landscape.landscape", "VsLandscape")
+          .GeometryShader("shaders/out/landscape.landscape", "GsLandscape")
+          .PixelShader("shaders/out/landscape.landscape", "PsLandscape")));
   INIT_HARD(_skyBundle.Create(BundleOptions()
       .DepthStencilDesc(depthDescDepthDisabled)
       .VertexShader("shaders/out/common", "VsQuad")
@@ -219,30 +191,20 @@ bool Landscape::Init() {
   INIT_HARD(_lensFlareBundle.Create(BundleOptions()
       .VertexShader("shaders/out/common", "VsQuad")
       .PixelShader("shaders/out/landscape.lensflare", "PsLensFlare")));
-  INIT_SOFT(_particleBundle.Create(BundleOptions()
-      .DynamicVb(1024 * 1024, sizeof(vec3))
+  INIT_SOFT(_particleBundle.Create(PointSpriteOptions(PARTICLE_VERTICES)
       .VertexShader("shaders/out/landscape.particle", "VsParticle")
       .GeometryShader("shaders/out/landscape.particle", "GsParticle")
-      .PixelShader("shaders/out/landscape.particle", "PsParticle")
-      .InputElement(CD3D11_INPUT_ELEMENT_DESC("POSITION", DXGI_FORMAT_R32G32B32_FLOAT))
-      .Topology(D3D11_PRIMITIVE_TOPOLOGY_POINTLIST)
-      .DepthStencilDesc(depthDescDepthWriteDisabled)
-      .BlendDesc(blendDescBlendOneOne)));
-  INIT_SOFT(_boidsBundle.Create(BundleOptions()
-      .DynamicVb(1024 * 1024, sizeof(vec3))
+      .PixelShader("shaders/out/landscape.particle", "PsParticle")));
+  INIT_SOFT(_boidsBundle.Create(PointSpriteOptions(MAX_BOID_VERTICES)
       .VertexShader("shaders/out/landscape.boids", "VsParticle")
       .GeometryShader("shaders/out/landscape.boids", "GsParticle")
       .PixelShader("shaders/out/landscape.boids", "PsParticle")
-      .InputElement(CD3D11_INPUT_ELEMENT_DESC("POSITION", DXGI_FORMAT_R32G32B32_FLOAT))
-      .Topology(D3D11_PRIMITIVE_TOPOLOGY_POINTLIST)
-      .DepthStencilDesc(depthDescDepthWriteDisabled)
-      .BlendDesc(blendDescBlendOneOne)
       .RasterizerDesc(rasterizeDescCullNone)));
 
   INIT_HARD(_cbLensFlare.Create());
   INIT_HARD(_cbComposite.Create());
   INIT_HARD(_cbSky.Create());
-  INIT_HARD(_cbLandscape.Create());
+  INIT_HARD(_cbTerrain.Create());
   INIT_HARD(_cbParticle.Create());
 
   INIT_SOFT_ASSIGN(_particleTexture, RESOURCE_MANAGER.LoadTexture("gfx/landscape_particle.png"));
@@ -356,23 +318,23 @@ bool Landscape::FixedUpdate(const FixedUpdateState& state) {
 void Landscape::FillCameraBuffers(const UpdateState& state) {
   const SwapChainRecord* swapChain = g_Graphics != nullptr ? g_Graphics->DefaultSwapChain() : nullptr;
   const vec2 dim = swapChain != nullptr ? vec2{swapChain->viewport.Width, swapChain->viewport.Height} : vec2{0, 0};
-  const Matrix viewProj = Transposed(Multiply(_camera._view, _camera._proj));
+  const Matrix viewProj = Transpose(Multiply(_camera._view, _camera._proj));
 
   _cbSky->dim = dim;
   _cbSky->cameraPos = _camera._pos;
   _cbSky->cameraLookAt = _camera._pos + _camera._dir;
 
-  _cbLandscape.vertex->world = Matrix::Identity();
-  _cbLandscape.vertex->viewProj = viewProj;
-  _cbLandscape.vertex->cameraPos = _camera._pos;
-  _cbLandscape.geometry->dim = dim;
+  _cbTerrain.vertex->world = Matrix::Identity();
+  _cbTerrain.vertex->viewProj = viewProj;
+  _cbTerrain.vertex->cameraPos = _camera._pos;
+  _cbTerrain.geometry->dim = dim;
 
-  ParticlePixelBlock& pixel = _cbParticle.pixel.Data();
+  ParticlePixelBlock& pixel = _cbParticle.first.Data();
   pixel.nearPlane = _camera._nearPlane;
   pixel.farPlane = _camera._farPlane;
   pixel.nearTimesFar = _camera._nearPlane * _camera._farPlane;
   pixel.farMinusNear = _camera._farPlane - _camera._nearPlane;
-  ParticleGeometryBlock& geometry = _cbParticle.geometry.Data();
+  ParticleGeometryBlock& geometry = _cbParticle.second.Data();
   geometry.world = Matrix::Identity();
   geometry.viewProj = viewProj;
   geometry.cameraPos = _camera._pos;
@@ -382,8 +344,8 @@ void Landscape::FillCameraBuffers(const UpdateState& state) {
 bool Landscape::Update(const UpdateState& state) {
   const vec3 sunDir = Normalize(BlackboardVec3("landscape.sunDir"));
   _cbSky->sunDir = sunDir;
-  _cbLandscape.pixel->sunDir = sunDir;
-  _cbParticle.pixel->sunDir = sunDir;
+  _cbTerrain.pixel->sunDir = sunDir;
+  _cbParticle.first->sunDir = sunDir;
 
   _cbComposite->localTime = TicksToSeconds(state.localTime);
   _cbComposite->globalTime = TicksToSeconds(state.globalTime);
@@ -393,7 +355,7 @@ bool Landscape::Update(const UpdateState& state) {
   return true;
 }
 
-void Landscape::RenderBoids(ObjectHandle colour0, ObjectHandle depth, const Viewport& viewport) {
+void Landscape::RenderBoids(ObjectHandle scene, ObjectHandle depth, const Viewport& viewport) {
   DeviceContext* dc = _ctx->_context;
   const ObjectHandle vb = _boidsBundle.objects._vb;
   int32_t total = 0;
@@ -406,18 +368,12 @@ void Landscape::RenderBoids(ObjectHandle colour0, ObjectHandle depth, const View
     }
     _ctx->Unmap(vb);
   }
-  _cbParticle.pixel.Set(_ctx, Pixel);
-  _cbParticle.geometry.Set(_ctx, Geometry);
-  _ctx->SetGpuState(_boidsBundle.state);
-  _ctx->SetSamplers(_boidsBundle.state._samplers, Pixel);
-  _ctx->SetGpuObjects(_boidsBundle.objects);
+  _cbParticle.first.Set(_ctx, Pixel);
+  _cbParticle.second.Set(_ctx, Geometry);
+  _ctx->SetBundle(_boidsBundle);
   dc->RSSetViewports(1, &viewport);
-  _ctx->SetRenderTargets(&colour0, 1, ObjectHandle{});
-  const ObjectHandle resources[2] = {_boidTexture, depth};
-  _ctx->SetShaderResources(resources, 2, Pixel);
-  if (total > 0) dc->Draw(uint32_t(total), 0);
-  ShaderResourceView* none[2] = {nullptr, nullptr};
-  dc->PSSetShaderResources(0, 2, none);
+  _ctx->SetRenderTargets(&scene, 1, ObjectHandle{});
+  DrawPointSprites(_ctx, _boidTexture, depth, total);
 }
 
 bool Landscape::Render() {
@@ -429,8 +385,11 @@ bool Landscape::Render() {
   const int32_t height = int32_t(swapChain->viewport.Height);
   const Format hdr = DXGI_FORMAT_R16G16B16A16_FLOAT;
 
-  const ObjectHandle colour0 = g_Graphics->CreateRenderTarget(uint32_t(width), uint32_t(height), hdr, RT_SHADER_RESOURCE);
-  const ObjectHandle colour1 = g_Graphics->CreateRenderTarget(uint32_t(width), uint32_t(height), hdr, RT_SHADER_RESOURCE);
+  // The scene, and the light that glows (whose alpha is the terrain's coverage).
+  const ObjectHandle scene =
+      g_Graphics->CreateRenderTarget(uint32_t(width), uint32_t(height), hdr, RT_SHADER_RESOURCE);
+  const ObjectHandle glow =
+      g_Graphics->CreateRenderTarget(uint32_t(width), uint32_t(height), hdr, RT_SHADER_RESOURCE);
   const ObjectHandle depth = g_Graphics->CreateDepthStencil(uint32_t(width), uint32_t(height), DS_SHADER_RESOURCE);
 
   _cbComposite->exposure = _settings.tonemap.exposure;
@@ -438,7 +397,7 @@ bool Landscape::Render() {
   _cbComposite->fade = _fade;
   _cbComposite->pad = 0.0f;
 
-  const ObjectHandle targets[2] = {colour0, colour1};
+  const ObjectHandle targets[2] = {scene, glow};
   const float clear[4] = {0, 0, 0, 0};
   const float* clears[2] = {clear, clear};
   _ctx->SetRenderTargets(targets, 2, depth, clears);
@@ -454,9 +413,9 @@ bool Landscape::Render() {
                                  _particleBundle.objects._vb);
   if (_landscapeLowerBundle.objects._vb && _landscapeUpperBundle.objects._vb && _particleBundle.objects._vb)
     _terrain.StreamChunks(_camera, terrainTarget);
-  _cbLandscape.vertex.Set(_ctx, Vertex);
-  _cbLandscape.pixel.Set(_ctx, Pixel);
-  _cbLandscape.geometry.Set(_ctx, Geometry);
+  _cbTerrain.vertex.Set(_ctx, Vertex);
+  _cbTerrain.pixel.Set(_ctx, Pixel);
+  _cbTerrain.geometry.Set(_ctx, Geometry);
   _ctx->SetGpuState(_landscapeLowerBundle.state);
   _ctx->SetGpuObjects(_landscapeLowerBundle.objects);
   if (_terrain._lowerIndexCount > 0) dc->DrawIndexed(uint32_t(_terrain._lowerIndexCount), 0, 0);
@@ -468,28 +427,24 @@ bool Landscape::Render() {
   Viewport viewport;
   viewport.Width = float(width);
   viewport.Height = float(height);
-  _cbParticle.pixel.Set(_ctx, Pixel);
-  _cbParticle.geometry.Set(_ctx, Geometry);
-  _ctx->SetGpuState(_particleBundle.state);
-  _ctx->SetSamplers(_particleBundle.state._samplers, Pixel);
-  _ctx->SetGpuObjects(_particleBundle.objects);
+  _cbParticle.first.Set(_ctx, Pixel);
+  _cbParticle.second.Set(_ctx, Geometry);
+  _ctx->SetBundle(_particleBundle);
   dc->RSSetViewports(1, &viewport);
   _ctx->SetRenderTargets(targets, 2, ObjectHandle{});
-  const ObjectHandle particleResources[2] = {_particleTexture, depth};
-  _ctx->SetShaderResources(particleResources, 2, Pixel);
-  if (_terrain._particleCount > 0) dc->Draw(uint32_t(_terrain._particleCount), 0);
-  ShaderResourceView* none[2] = {nullptr, nullptr};
-  dc->PSSetShaderResources(0, 2, none);
+  DrawPointSprites(_ctx, _particleTexture, depth, _terrain._particleCount);
 
-  RenderBoids(colour0, depth, viewport);
+  RenderBoids(scene, depth, viewport);
   dc->OMSetRenderTargets(0, nullptr, nullptr);
 
-  // Glow.
-  const uint32_t glowFlags = RT_SHADER_RESOURCE | RT_UNORDERED_ACCESS;
-  const ObjectHandle blur0 = g_Graphics->CreateRenderTarget(uint32_t(width), uint32_t(height), hdr, glowFlags);
-  const ObjectHandle blur1 = g_Graphics->CreateRenderTarget(uint32_t(width), uint32_t(height), hdr, glowFlags);
-  post->Blur(colour0, blur0, Size{width, height}, 10.0f, 2);
-  post->Blur(colour1, blur1, Size{width, height}, 10.0f, 2);
+  // Both targets blurred, for the bloom.
+  const uint32_t blurFlags = RT_SHADER_RESOURCE | RT_UNORDERED_ACCESS;
+  const ObjectHandle sceneBlur =
+      g_Graphics->CreateRenderTarget(uint32_t(width), uint32_t(height), hdr, blurFlags);
+  const ObjectHandle glowBlur =
+      g_Graphics->CreateRenderTarget(uint32_t(width), uint32_t(height), hdr, blurFlags);
+  post->Blur(scene, sceneBlur, Size{width, height}, 10.0f, 2);
+  post->Blur(glow, glowBlur, Size{width, height}, 10.0f, 2);
 
   // Lens flare at half size from the bright parts of the glow target.
   const Size half{width / 2, height / 2};
@@ -498,23 +453,23 @@ bool Landscape::Render() {
   const ObjectHandle flare =
       g_Graphics->CreateRenderTarget(uint32_t(half.width), uint32_t(half.height), hdr, RT_SHADER_RESOURCE);
   const LensFlareSettings& lens = _settings.lens_flare;
-  post->ApplyScaleBias(colour1, flareSource, half, lens.scale_bias.scale, lens.scale_bias.bias);
+  post->ApplyScaleBias(glow, flareSource, half, lens.scale_bias.scale, lens.scale_bias.bias);
   _cbLensFlare.Data() = {lens.dispersion, float(lens.num_ghosts), lens.halo_width, lens.strength};
   _cbLensFlare.Set(_ctx, Pixel);
   post->Execute(&flareSource, 1, flare, half, ObjectHandle{}, _lensFlareBundle.objects._ps, false);
 
   // Composite into the back buffer.
   _cbComposite.Set(_ctx, Pixel);
-  const ObjectHandle inputs[4] = {colour0, blur0, blur1, flare};
+  const ObjectHandle inputs[4] = {scene, sceneBlur, glowBlur, flare};
   post->Execute(inputs, 4, swapChain->renderTarget, Size{width, height}, swapChain->depthStencil,
                 _compositeBundle.objects._ps, false);
 
   g_Graphics->ReleaseRenderTarget(flare);
   g_Graphics->ReleaseRenderTarget(flareSource);
-  g_Graphics->ReleaseRenderTarget(blur1);
-  g_Graphics->ReleaseRenderTarget(blur0);
-  g_Graphics->ReleaseRenderTarget(colour1);
-  g_Graphics->ReleaseRenderTarget(colour0);
+  g_Graphics->ReleaseRenderTarget(glowBlur);
+  g_Graphics->ReleaseRenderTarget(sceneBlur);
+  g_Graphics->ReleaseRenderTarget(glow);
+  g_Graphics->ReleaseRenderTarget(scene);
   g_Graphics->ReleaseDepthStencil(depth);
   return true;
 }

@@ -12,15 +12,14 @@
 #include <vector>
 
 #include "effects/boids.hpp"
+#include "effects/configured_effect.hpp"
 #include "effects/terrain.hpp"
-#include "engine/base_effect.hpp"
+#include "graphics/constant_buffer_pair.hpp"
 #include "graphics/gpu_objects.hpp"
 #include "parser/settings.hpp"
 #include "support/camera.hpp"
 
 namespace kelv {
-
-class DemoEngine;
 
 constexpr int32_t MAX_FLOCKS = 128;
 constexpr int32_t MAX_BOID_VERTICES = 1024 * 1024;  // the boid sprite buffer
@@ -59,7 +58,7 @@ class FollowCamera : public Camera {
   const Flock* _flock = nullptr;
 };
 
-class Landscape : public BaseEffect {
+class Landscape : public ConfiguredEffect<LandscapeSettings> {
  public:
   struct SkyBlock {
     vec2 dim;
@@ -100,29 +99,24 @@ class Landscape : public BaseEffect {
     float exposure, minWhite, fade, pad, localTime, globalTime;
   };
 
-  struct LandscapeBuffers {
+  // The three blocks both terrain surfaces read.
+  struct TerrainConstants {
     ConstantBuffer<LandscapeVertexBlock> vertex;
     ConstantBuffer<LandscapePixelBlock> pixel;
     ConstantBuffer<LandscapeGeometryBlock> geometry;
     bool Create() { return vertex.Create() && pixel.Create() && geometry.Create(); }
   };
-  struct ParticleBuffers {
-    ConstantBuffer<ParticlePixelBlock> pixel;
-    ConstantBuffer<ParticleGeometryBlock> geometry;
-    bool Create() { return pixel.Create() && geometry.Create(); }
-  };
 
-  Landscape(const std::string& instanceName, const std::string& configName, uint32_t id);
+  static constexpr const char* FACTORY_NAME = "landscape";
+
+  using ConfiguredEffect::ConfiguredEffect;
   ~Landscape() override;
-  static BaseEffect* Create(const char* name, const char* configName, uint32_t id);
-  static void Register(DemoEngine& engine);
 
-  bool OnConfigChanged(const std::vector<char>& buf) override;
   bool Init() override;
   bool Update(const UpdateState& state) override;
   bool FixedUpdate(const FixedUpdateState& state) override;
   bool Render() override;
-  const char* FactoryName() const override { return "landscape"; }
+  const char* FactoryName() const override { return FACTORY_NAME; }
 
   // The CPU side, callable without a device.
   void SetupFlocks();
@@ -134,7 +128,6 @@ class Landscape : public BaseEffect {
   int32_t FlockCount() const { return _numFlocks; }
   int32_t TotalBoids() const;
 
-  LandscapeSettings _settings;
   TerrainStream _terrain;
   std::unique_ptr<Flock> _flocks[MAX_FLOCKS];
   int32_t _numFlocks = 0;
@@ -158,8 +151,8 @@ class Landscape : public BaseEffect {
   ConstantBuffer<LensFlareBlock> _cbLensFlare;
   ConstantBuffer<CompositeBlock> _cbComposite;
   ConstantBuffer<SkyBlock> _cbSky;
-  LandscapeBuffers _cbLandscape;
-  ParticleBuffers _cbParticle;
+  TerrainConstants _cbTerrain;
+  ConstantBufferPair<ParticlePixelBlock, ParticleGeometryBlock> _cbParticle;  // lights and boids
   ObjectHandle _particleTexture;
   ObjectHandle _boidTexture;
 
@@ -167,7 +160,7 @@ class Landscape : public BaseEffect {
   float DrawFloat();
   int32_t DrawInt();
   void FillCameraBuffers(const UpdateState& state);
-  void RenderBoids(ObjectHandle colour0, ObjectHandle depth, const Viewport& viewport);
+  void RenderBoids(ObjectHandle scene, ObjectHandle depth, const Viewport& viewport);
 };
 
 }  // namespace kelv

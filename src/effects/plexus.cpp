@@ -3,12 +3,10 @@
 #include <string_view>
 
 #include "core/init_sequence.hpp"
-#include "blackboard/blackboard.hpp"
+#include "effects/blackboard_reads.hpp"
 #include "effects/plexus_lines.hpp"
-#include "engine/demo_engine.hpp"
 #include "graphics/fullscreen_effect.hpp"
 #include "graphics/graphics.hpp"
-#include "parser/settings_reader.hpp"
 
 namespace kelv {
 
@@ -19,37 +17,9 @@ namespace {
 DirectionTable directionTable = {};
 float rotationClock = 0.0f;
 
-Matrix Transposed(const Matrix& m) {
-  Matrix t;
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j) t.m[i][j] = m.m[j][i];
-  return t;
-}
-
-float BlackboardFloat(std::string_view name, float t = 0.0f) {
-  return g_Blackboard != nullptr ? g_Blackboard->GetFloat(name, t) : 0.0f;
-}
-vec3 BlackboardVec3(std::string_view name) {
-  return g_Blackboard != nullptr ? g_Blackboard->GetVec3(name) : vec3{0, 0, 0};
-}
-
 }  // namespace
 
 const DirectionTable& PlexusDirectionTable() { return directionTable; }
-
-Plexus::Plexus(const std::string& instanceName, const std::string& configName, uint32_t id)
-    : BaseEffect(instanceName, configName, id) {}
-
-BaseEffect* Plexus::Create(const char* name, const char* configName, uint32_t id) {
-  return new Plexus(name, configName, id);
-}
-
-void Plexus::Register(DemoEngine& engine) { engine.RegisterFactory("plexus", &Plexus::Create); }
-
-bool Plexus::OnConfigChanged(const std::vector<char>& buf) {
-  _settings = parser::ReadSettingsText<PlexusEffectSettings>(std::string_view(buf.data(), buf.size()));
-  return true;
-}
 
 bool Plexus::Init() {
   EnterScope();
@@ -63,7 +33,7 @@ bool Plexus::Init() {
       .VertexShader("shaders/out/common", "VsQuad")
       .PixelShader("shaders/out/plexus.sky", "PsSky")));
 
-  INIT_HARD(_plexusLineBundle.Create(BundleOptions()
+  INIT_HARD(_linesBundle.Create(BundleOptions()
       .VertexShader("shaders/out/plexus", "VsLines")
       .GeometryShader("shaders/out/plexus", "GsLines")
       .PixelShader("shaders/out/plexus", "PsLines")
@@ -71,7 +41,7 @@ bool Plexus::Init() {
       .RasterizerDesc(rasterizeDescCullNone)
       .BlendDesc(blendDescBlendOneOne)
       .DepthStencilDesc(depthDescDepthWriteDisabled)
-      .DynamicVb(128 * 1024, sizeof(vec3))
+      .DynamicVb(MAX_PLEXUS_LINE_VERTICES, sizeof(vec3))
       .Topology(D3D11_PRIMITIVE_TOPOLOGY_LINELIST)));
 
   INIT_HARD(_greetsBundle.Create(BundleOptions()
@@ -79,8 +49,8 @@ bool Plexus::Init() {
       .InputElement(CD3D11_INPUT_ELEMENT_DESC("NORMAL", DXGI_FORMAT_R32G32B32_FLOAT))
       .VertexShader("shaders/out/plexus.greets", "VsGreets")
       .PixelShader("shaders/out/plexus.greets", "PsGreets")
-      .DynamicVb(MAX_GREETS_HEIGHT*MAX_GREETS_WIDTH * 24 * 2, 2 * sizeof(vec3))
-      .StaticIb(GenerateCubeIndicesFaceted(MAX_GREETS_HEIGHT*MAX_GREETS_WIDTH))));
+      .DynamicVb(GREETS_VERTICES, sizeof(GreetsVertex))
+      .StaticIb(GenerateCubeIndicesFaceted(MAX_GREETS_CUBES))));
 
   INIT_HARD(_compositeBundle.Create(BundleOptions()
       .BlendDesc(blendDescWeightedBlendResolve)
@@ -100,7 +70,7 @@ bool Plexus::Init() {
   INIT_HARD(_cbGreets.Create());
   INIT_HARD(_cbComposite.Create());
   INIT_HARD(_cbSky.Create());
-  INIT_HARD(_cbPlexus.Create());
+  INIT_HARD(_cbLines.Create());
 
   _plexusCamera._useTarget = true;
   _greetsCamera._useTarget = true;
@@ -119,15 +89,15 @@ void Plexus::UpdateCameras(const UpdateState& state) {
   rotationClock += float(int64_t(double(state.delta) * 1000.0 / double(COUNTER_FREQUENCY)));
   const float ax = RotationAngle(rotationClock, BlackboardFloat("plexus.rotXDivisor"));
   const float ay = RotationAngle(rotationClock, BlackboardFloat("plexus.rotYDivisor"));
-  LineGeometryBlock& geometry = _cbPlexus.second.Data();
-  geometry.world = Transposed(PlexusWorld(ax, ay));
-  geometry.viewProj = Transposed(viewProj);
+  LineGeometryBlock& geometry = _cbLines.second.Data();
+  geometry.world = Transpose(PlexusWorld(ax, ay));
+  geometry.viewProj = Transpose(viewProj);
   geometry.cameraPos = _plexusCamera._pos;
 
   _greetsCamera._pos = BlackboardVec3("plexus.greetsCamPos");
   _greetsCamera._target = BlackboardVec3("plexus.greetsCamLookAt");
   _greetsCamera.Update(delta);
-  _cbGreets.first->viewProj = Transposed(Multiply(_greetsCamera._view, _greetsCamera._proj));
+  _cbGreets.first->viewProj = Transpose(Multiply(_greetsCamera._view, _greetsCamera._proj));
   _cbGreets.first->world = Matrix::Identity();
   _cbGreets.second->cameraPos = _greetsCamera._pos;
 }
@@ -153,22 +123,22 @@ bool Plexus::Update(const UpdateState& state) {
 }
 
 void Plexus::RenderLines(int32_t width, int32_t height) {
-  LineGeometryBlock& geometry = _cbPlexus.second.Data();
+  LineGeometryBlock& geometry = _cbLines.second.Data();
   geometry.dim = {float(width), float(height)};
-  _cbPlexus.first->lineParams = BlackboardVec3("plexus.lineParams");
-  _cbPlexus.first.Set(_ctx, Pixel, 0);
-  _cbPlexus.first.Set(_ctx, Geometry, 1);  // the strip width is read where the strips are made
-  _cbPlexus.second.Set(_ctx, Geometry, 0);
+  _cbLines.first->lineParams = BlackboardVec3("plexus.lineParams");
+  _cbLines.first.Set(_ctx, Pixel, 0);
+  _cbLines.first.Set(_ctx, Geometry, 1);  // the strip width is read where the strips are made
+  _cbLines.second.Set(_ctx, Geometry, 0);
 
-  const ObjectHandle vb = _plexusLineBundle.objects._vb;
+  const ObjectHandle vb = _linesBundle.objects._vb;
   vec3* vertices = static_cast<vec3*>(_ctx->MapWriteDiscard(vb));
   if (vertices == nullptr) return;
   const int32_t count = _points->count == _rowCount ? _rowCount : 0;
   const int32_t v = BuildPlexusLines(vertices, MAX_PLEXUS_LINE_VERTICES, _points->points, count,
                                      _neighbourRows.get(), count, _settings.plexus);
   _ctx->Unmap(vb);
-  _ctx->SetGpuState(_plexusLineBundle.state);
-  _ctx->SetGpuObjects(_plexusLineBundle.objects);
+  _ctx->SetGpuState(_linesBundle.state);
+  _ctx->SetGpuObjects(_linesBundle.objects);
   if (v > 0) _ctx->_context->Draw(uint32_t(v), 0);
 }
 

@@ -9,9 +9,10 @@
 #include <memory>
 #include <vector>
 
+#include "effects/configured_effect.hpp"
 #include "effects/plexus_greets.hpp"
 #include "effects/plexus_shapes.hpp"
-#include "engine/base_effect.hpp"
+#include "graphics/constant_buffer_pair.hpp"
 #include "graphics/gpu_objects.hpp"
 #include "parser/settings.hpp"
 #include "support/camera.hpp"
@@ -24,18 +25,7 @@ constexpr int32_t MAX_PLEXUS_LINE_VERTICES = 128 * 1024;
 constexpr int32_t GREETS_VERTICES = MAX_GREETS_CUBES * 24 * 2;
 constexpr int32_t MAX_GREETS_SQUARES = GREETS_VERTICES / 4 < MAX_GREETS_QUADS ? GREETS_VERTICES / 4 : MAX_GREETS_QUADS;
 
-// Two constant blocks made and filled together.
-template <typename First, typename Second>
-struct ConstantBufferPair {
-  ConstantBuffer<First> first;
-  ConstantBuffer<Second> second;
-
-  bool Create() { return first.Create() && second.Create(); }
-};
-
-class DemoEngine;
-
-class Plexus : public BaseEffect {
+class Plexus : public ConfiguredEffect<PlexusEffectSettings> {
  public:
   struct LinePixelBlock {
     vec3 lineParams;
@@ -72,27 +62,25 @@ class Plexus : public BaseEffect {
     float pad1 = 0.0f;
   };
 
-  Plexus(const std::string& instanceName, const std::string& configName, uint32_t id);
-  static BaseEffect* Create(const char* name, const char* configName, uint32_t id);
-  static void Register(DemoEngine& engine);
+  static constexpr const char* FACTORY_NAME = "plexus";
 
-  bool OnConfigChanged(const std::vector<char>& buf) override;
+  using ConfiguredEffect::ConfiguredEffect;
+
   bool Init() override;
   bool Update(const UpdateState& state) override;
   bool Render() override;
-  const char* FactoryName() const override { return "plexus"; }
+  const char* FactoryName() const override { return FACTORY_NAME; }
 
   std::unique_ptr<PlexusPoints> _points = std::make_unique<PlexusPoints>();
   std::unique_ptr<int32_t[]> _neighbourRows;  // n x n, made by Init
-  GpuBundle _plexusLineBundle;
-  ConstantBufferPair<LinePixelBlock, LineGeometryBlock> _cbPlexus;
+  GpuBundle _linesBundle;
+  ConstantBufferPair<LinePixelBlock, LineGeometryBlock> _cbLines;
   GpuBundle _greetsBundle;
   ConstantBufferPair<GreetsVertexBlock, GreetsPixelBlock> _cbGreets;
   GpuBundle _compositeBundle;
   ConstantBuffer<CompositeBlock> _cbComposite;
   ConstantBuffer<SkyBlock> _cbSky;
   GpuBundle _skyBundle;
-  PlexusEffectSettings _settings;
   Camera _plexusCamera;
   Camera _greetsCamera;
   GreetsBlock _greetsBlock;

@@ -1,11 +1,12 @@
 #include "effects/plexus_greets.hpp"
 
-#include <stb/stb_image.h>
-
 #include <climits>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "core/init_sequence.hpp"
+#include "gpu/image.hpp"
 #include "resources/resource_manager.hpp"
 #include "support/random.hpp"
 
@@ -47,13 +48,10 @@ bool GreetsBlock::Init() {
 }
 
 void GreetsBlock::InitFromPicture(std::span<const char> bytes) {
-  int w = 0, h = 0, channels = 0;
-  stbi_uc* pixels = nullptr;
-  if (!bytes.empty() && bytes.size() <= size_t(INT_MAX)) {
-    pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), int(bytes.size()), &w, &h,
-                                   &channels, 4);
-  }
-  width = pixels != nullptr ? w : 0;
+  std::vector<uint8_t> pixels;
+  uint32_t w = 0, h = 0;
+  gpu::DecodePicture(bytes.data(), bytes.size(), pixels, w, h);
+  width = int32_t(w);
   height = GREETS_STRIP_ROWS;
   const size_t cells = size_t(width) * size_t(height);
 
@@ -62,16 +60,15 @@ void GreetsBlock::InitFromPicture(std::span<const char> bytes) {
     std::vector<uint8_t> strip(cells, 0);
     for (int32_t i = 0; i < height; ++i) {
       const int32_t row = GREETS_STRIP_FIRST_ROW[s] + i;
-      if (row >= h) break;  // a short picture leaves the missing rows dark
+      if (row >= int32_t(h)) break;  // a short picture leaves the missing rows dark
       for (int32_t j = 0; j < width; ++j) {
-        const stbi_uc* p = pixels + (size_t(row) * size_t(w) + size_t(j)) * 4;
+        const uint8_t* p = pixels.data() + (size_t(row) * size_t(w) + size_t(j)) * 4;
         const bool white = p[0] == 0xFF && p[1] == 0xFF && p[2] == 0xFF && p[3] == 0xFF;
         strip[size_t(i) * size_t(width) + size_t(j)] = white ? 0 : 1;
       }
     }
     strips.push_back(std::move(strip));
   }
-  if (pixels != nullptr) stbi_image_free(pixels);
 
   target.assign(cells, 0.0f);
   size.assign(cells, 0.0f);

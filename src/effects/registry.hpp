@@ -1,5 +1,6 @@
 #pragma once
-// The production's effects, registered with the engine by factory name.
+// The production's effects, registered with the engine by factory name. Each effect names itself
+// once, in its FACTORY_NAME, which is also what its FactoryName() answers.
 
 namespace kelv {
 

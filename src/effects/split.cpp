@@ -4,27 +4,14 @@
 #include <string_view>
 
 #include "core/init_sequence.hpp"
-#include "blackboard/blackboard.hpp"
-#include "engine/demo_engine.hpp"
+#include "effects/blackboard_reads.hpp"
 #include "graphics/fullscreen_effect.hpp"
 #include "graphics/graphics.hpp"
-#include "parser/settings_reader.hpp"
 #include "resources/resource_manager.hpp"
 
 namespace kelv {
 
 namespace {
-
-Matrix Transposed(const Matrix& m) {
-  Matrix t;
-  for (int r = 0; r < 4; ++r)
-    for (int c = 0; c < 4; ++c) t.m[r][c] = m.m[c][r];
-  return t;
-}
-
-float BlackboardFloat(std::string_view name) {
-  return g_Blackboard != nullptr ? g_Blackboard->GetFloat(name, 0.0f) : 0.0f;
-}
 
 SplitCameraParams ReadCameraParams() {
   SplitCameraParams params;
@@ -51,17 +38,8 @@ vec2 SunScreenPosition(vec3 cameraPos, const Matrix& viewProj) {
   return {screen.x, screen.y};
 }
 
-Split::Split(const std::string& instanceName, const std::string& configName, uint32_t id)
-    : BaseEffect(instanceName, configName, id) {}
-
-BaseEffect* Split::Create(const char* name, const char* configName, uint32_t id) {
-  return new Split(name, configName, id);
-}
-
-void Split::Register(DemoEngine& engine) { engine.RegisterFactory("split", &Split::Create); }
-
 bool Split::OnConfigChanged(const std::vector<char>& buf) {
-  _settings = parser::ReadSettingsText<SplitSettings>(std::string_view(buf.data(), buf.size()));
+  ConfiguredEffect::OnConfigChanged(buf);
   ApplyCameraSettings(_settings.camera);
   return true;
 }
@@ -83,13 +61,13 @@ bool Split::Init() {
       .BlendDesc(blendDescWeightedBlend)
       .InputElement(CD3D11_INPUT_ELEMENT_DESC("POSITION", DXGI_FORMAT_R32G32B32_FLOAT))
       .InputElement(CD3D11_INPUT_ELEMENT_DESC("NORMAL", DXGI_FORMAT_R32G32B32_FLOAT))
-      .DynamicVb(10 * 1024 * 1024, 2 * sizeof(vec3))
-      .StaticIb(CreateCylinderIndices(ROTATION_SEGMENTS, 100000, false))
+      .DynamicVb(MAX_TUBE_VERTICES, sizeof(MeshVertex))
+      .StaticIb(CreateCylinderIndices(ROTATION_SEGMENTS, TUBE_INDEX_RINGS, false))
       .VertexShader("shaders/out/split.mesh", "VsMesh")
       .PixelShader("shaders/out/split.mesh", "PsMeshTrans")));
 
   INIT_SOFT(_particleBundle.Create(BundleOptions()
-      .DynamicVb(1024 * 1024 * 6, sizeof(vec4))
+      .DynamicVb(MAX_PARTICLE_VERTICES, sizeof(ParticleVertex))
       .VertexShader("shaders/out/split.particle", "VsParticle")
       .GeometryShader("shaders/out/split.particle", "GsParticle")
       .PixelShader("shaders/out/split.particle", "PsParticle")
@@ -118,9 +96,9 @@ bool Split::Init() {
 }
 
 void Split::FillConstants() {
-  const Matrix view = Transposed(_camera._view);
+  const Matrix view = Transpose(_camera._view);
   const Matrix viewProj = Multiply(_camera._view, _camera._proj);
-  const Matrix viewProjT = Transposed(viewProj);
+  const Matrix viewProjT = Transpose(viewProj);
 
   _cbMesh.view->view = view;
   _cbMesh.view->viewProj = viewProjT;

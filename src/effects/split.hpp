@@ -10,17 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "effects/tubes_system.hpp"
-#include "engine/base_effect.hpp"
+#include "effects/configured_effect.hpp"
+#include "effects/split_tubes.hpp"
 #include "graphics/gpu_objects.hpp"
 #include "parser/settings.hpp"
 #include "support/camera.hpp"
 
 namespace kelv {
 
-class DemoEngine;
-
-class Split : public BaseEffect {
+class Split : public ConfiguredEffect<SplitSettings> {
  public:
   struct CompositeBlock {
     float exposure = 1.0f;
@@ -72,15 +70,15 @@ class Split : public BaseEffect {
     }
   };
 
-  Split(const std::string& instanceName, const std::string& configName, uint32_t id);
-  static BaseEffect* Create(const char* name, const char* configName, uint32_t id);
-  static void Register(DemoEngine& engine);
+  static constexpr const char* FACTORY_NAME = "split";
+
+  using ConfiguredEffect::ConfiguredEffect;
 
   bool OnConfigChanged(const std::vector<char>& buf) override;
   bool Init() override;
   bool Update(const UpdateState& state) override;
   bool Render() override;
-  const char* FactoryName() const override { return "split"; }
+  const char* FactoryName() const override { return FACTORY_NAME; }
 
   GpuBundle _skyBundle, _meshBundle, _particleBundle, _compositeBundle;
   ConstantBuffer<CompositeBlock> _cbComposite;
@@ -93,7 +91,6 @@ class Split : public BaseEffect {
   std::vector<vec4> _ambientParticles;
   ObjectHandle _particleTexture;
   Camera _camera;
-  SplitSettings _settings;
 
  private:
   void FillConstants();

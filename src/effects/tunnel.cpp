@@ -6,59 +6,42 @@
 
 #include "core/init_sequence.hpp"
 #include "core/scratch.hpp"
-#include "blackboard/blackboard.hpp"
+#include "effects/blackboard_reads.hpp"
 #include "effects/plexus_lines.hpp"
-#include "engine/demo_engine.hpp"
+#include "effects/point_sprites.hpp"
 #include "graphics/fullscreen_effect.hpp"
 #include "graphics/graphics.hpp"
-#include "parser/settings_reader.hpp"
 #include "resources/resource_manager.hpp"
 
 namespace kelv {
 
 namespace {
 
-Matrix Transposed(const Matrix& m) {
-  Matrix t;
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j) t.m[i][j] = m.m[j][i];
-  return t;
-}
-
-// Blackboard reads that stay quiet without a blackboard (tools and tests make effects bare).
-float BlackboardFloat(std::string_view name, float t = 0.0f) {
-  return g_Blackboard != nullptr ? g_Blackboard->GetFloat(name, t) : 0.0f;
-}
-int32_t BlackboardInt(std::string_view name) { return g_Blackboard != nullptr ? g_Blackboard->GetInt(name) : 0; }
-vec3 BlackboardVec3(std::string_view name) {
-  return g_Blackboard != nullptr ? g_Blackboard->GetVec3(name) : vec3{0, 0, 0};
-}
-vec4 BlackboardVec4(std::string_view name) {
-  return g_Blackboard != nullptr ? g_Blackboard->GetVec4(name) : vec4{0, 0, 0, 0};
-}
-
 constexpr float CLEAR[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 constexpr int32_t WARM_UP_UPDATES = 1000;  // ten simulated seconds for the ropes before the first frame
 constexpr float WARM_UP_STEP = 0.01f;
 constexpr float CAMERA_CIRCLE = 5.0f;      // radius the camera circles the path at
 
+// The web and the ropes are both glowing line lists, each in a buffer of its own.
+BundleOptions LinesOptions() {
+  return BundleOptions()
+      .VertexShader("shaders/out/tunnel.lines", "VsTunnelLines")
+      .GeometryShader("shaders/out/tunnel.lines", "GsTunnelLines")
+      .PixelShader("shaders/out/tunnel.lines", "PsTunnelLines")
+      .VertexFlags(VF_POS)
+      .RasterizerDesc(rasterizeDescCullNone)
+      .BlendDesc(blendDescBlendOneOne)
+      .DepthStencilDesc(depthDescDepthWriteDisabled)
+      .DynamicVb(128 * 1024, sizeof(vec3))
+      .Topology(D3D11_PRIMITIVE_TOPOLOGY_LINELIST);
+}
+
 }  // namespace
 
 Tunnel::Tunnel(const std::string& instanceName, const std::string& configName, uint32_t id)
-    : BaseEffect(instanceName, configName, id),
+    : ConfiguredEffect(instanceName, configName, id),
       _lineVertices(std::make_unique<vec3[]>(MAX_TUNNEL_VERTICES)),
       _faceVertices(std::make_unique<vec3[]>(MAX_TUNNEL_VERTICES)) {}
-
-BaseEffect* Tunnel::Create(const char* name, const char* configName, uint32_t id) {
-  return new Tunnel(name, configName, id);
-}
-
-void Tunnel::Register(DemoEngine& engine) { engine.RegisterFactory("tunnel", &Tunnel::Create); }
-
-bool Tunnel::OnConfigChanged(const std::vector<char>& buf) {
-  _settings = parser::ReadSettingsText<TunnelSettings>(std::string_view(buf.data(), buf.size()));
-  return true;
-}
 
 void Tunnel::BuildPathAndSnakes(float radius) {
   FinishWarmUp();
@@ -84,41 +67,17 @@ bool Tunnel::Init() {
       .RasterizerDesc(rasterizeDescCullNone)
       .DynamicVb(128 * 1024, sizeof(vec3))));
 
-  INIT_HARD(_linesBundle.Create(BundleOptions()
-      .VertexShader("shaders/out/tunnel.lines", "VsTunnelLines")
-      .GeometryShader("shaders/out/tunnel.lines", "GsTunnelLines")
-      .PixelShader("shaders/out/tunnel.lines", "PsTunnelLines")
-      .VertexFlags(VF_POS)
-      .RasterizerDesc(rasterizeDescCullNone)
-      .BlendDesc(blendDescBlendOneOne)
-      .DepthStencilDesc(depthDescDepthWriteDisabled)
-      .DynamicVb(128 * 1024, sizeof(vec3))
-      .Topology(D3D11_PRIMITIVE_TOPOLOGY_LINELIST)));
-
-  INIT_HARD(_snakeBundle.Create(BundleOptions()
-      .VertexShader("shaders/out/tunnel.lines", "VsTunnelLines")
-      .GeometryShader("shaders/out/tunnel.lines", "GsTunnelLines")
-      .PixelShader("shaders/out/tunnel.lines", "PsTunnelLines")
-      .VertexFlags(VF_POS)
-      .RasterizerDesc(rasterizeDescCullNone)
-      .BlendDesc(blendDescBlendOneOne)
-      .DepthStencilDesc(depthDescDepthWriteDisabled)
-      .DynamicVb(128 * 1024, sizeof(vec3))
-      .Topology(D3D11_PRIMITIVE_TOPOLOGY_LINELIST)));
+  INIT_HARD(_linesBundle.Create(LinesOptions()));
+  INIT_HARD(_snakeBundle.Create(LinesOptions()));
 
   INIT_HARD(_compositeBundle.Create(BundleOptions()
       .VertexShader("shaders/out/common", "VsQuad")
       .PixelShader("shaders/out/tunnel.composite", "PsComposite")));
 
-  INIT_SOFT(_particleBundle.Create(BundleOptions()
-      .DynamicVb(1024 * 1024, sizeof(vec3))
+  INIT_SOFT(_particleBundle.Create(PointSpriteOptions(1024 * 1024)
       .VertexShader("shaders/out/tunnel.particle", "VsParticle")
       .GeometryShader("shaders/out/tunnel.particle", "GsParticle")
       .PixelShader("shaders/out/tunnel.particle", "PsParticle")
-      .InputElement(CD3D11_INPUT_ELEMENT_DESC("POSITION", DXGI_FORMAT_R32G32B32_FLOAT))
-      .Topology(D3D11_PRIMITIVE_TOPOLOGY_POINTLIST)
-      .DepthStencilDesc(depthDescDepthWriteDisabled)
-      .BlendDesc(blendDescBlendOneOne)
       .RasterizerDesc(rasterizeDescCullNone)));
 
   INIT_HARD(_cbLines.Create());
@@ -212,8 +171,8 @@ bool Tunnel::Update(const UpdateState& state) {
   BuildTunnelMesh();
 
   const Camera& camera = _freeflyCamera;
-  const Matrix view = Transposed(camera._view);
-  const Matrix viewProj = Transposed(Multiply(camera._view, camera._proj));
+  const Matrix view = Transpose(camera._view);
+  const Matrix viewProj = Transpose(Multiply(camera._view, camera._proj));
 
   LineGeometryBlock& lines = _cbLines.second.Data();
   lines.world = Matrix::Identity();
@@ -285,8 +244,6 @@ void Tunnel::RenderLines(ObjectHandle target, int32_t width, int32_t height) {
 void Tunnel::RenderSprites(ObjectHandle target, ObjectHandle depth) {
   // Without the sprite shaders or the sprite picture there is nothing to draw them with.
   if (!_particleTexture || !_particleBundle.objects._vs) return;
-  const ObjectHandle resources[2] = {_particleTexture, depth};
-  ShaderResourceView* none[2] = {nullptr, nullptr};
   DeviceContext* dc = _ctx->_context;
 
   // Every rope vertex becomes a sprite, read straight from the rope line buffer.
@@ -294,17 +251,13 @@ void Tunnel::RenderSprites(ObjectHandle target, ObjectHandle depth) {
   _cbParticle.first->colour = BlackboardVec4("tunnel.snakeParticleColor");
   _cbParticle.first.Set(_ctx, Pixel, 0);
   _cbParticle.second.Set(_ctx, Geometry, 0);
-  _ctx->SetGpuState(_particleBundle.state);
-  _ctx->SetSamplers(_particleBundle.state._samplers, Pixel);
-  _ctx->SetGpuObjects(_particleBundle.objects);
+  _ctx->SetBundle(_particleBundle);
   Buffer* snakeBuffer = g_Graphics->GetBuffer(_snakeBundle.objects._vb);
   const uint32_t stride = sizeof(vec3);
   const uint32_t offset = 0;
   dc->IASetVertexBuffers(0, 1, &snakeBuffer, &stride, &offset);
   _ctx->SetRenderTarget(target, ObjectHandle{});
-  _ctx->SetShaderResources(resources, 2, Pixel);
-  if (_snakeVertexCount > 0) dc->Draw(uint32_t(_snakeVertexCount), 0);
-  dc->PSSetShaderResources(0, 2, none);
+  DrawPointSprites(_ctx, _particleTexture, depth, _snakeVertexCount);
   dc->OMSetRenderTargets(0, nullptr, nullptr);
 
   // The trail along the centre line: the first point three times, then fine points 1 .. 997.
@@ -316,13 +269,9 @@ void Tunnel::RenderSprites(ObjectHandle target, ObjectHandle depth) {
   _cbParticle.first->colour = BlackboardVec4("tunnel.cloudParticleColor");
   _cbParticle.first.Set(_ctx, Pixel, 0);
   _cbParticle.second.Set(_ctx, Geometry, 0);
-  _ctx->SetGpuState(_particleBundle.state);
-  _ctx->SetSamplers(_particleBundle.state._samplers, Pixel);
-  _ctx->SetGpuObjects(_particleBundle.objects);
+  _ctx->SetBundle(_particleBundle);
   _ctx->SetRenderTarget(target, ObjectHandle{});
-  _ctx->SetShaderResources(resources, 2, Pixel);
-  dc->Draw(uint32_t(CENTRE_LINE_SPRITES), 0);
-  dc->PSSetShaderResources(0, 2, none);
+  DrawPointSprites(_ctx, _particleTexture, depth, CENTRE_LINE_SPRITES);
 }
 
 bool Tunnel::Render() {

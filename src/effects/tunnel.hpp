@@ -10,21 +10,20 @@
 #include <string>
 #include <vector>
 
+#include "effects/configured_effect.hpp"
 #include "effects/tunnel_mesh.hpp"
 #include "effects/tunnel_snake.hpp"
-#include "engine/base_effect.hpp"
+#include "graphics/constant_buffer_pair.hpp"
 #include "graphics/gpu_objects.hpp"
 #include "parser/settings.hpp"
 #include "support/scheduler.hpp"
 
 namespace kelv {
 
-class DemoEngine;
-
 constexpr int32_t TUNNEL_SNAKES = 20;
 constexpr int32_t CENTRE_LINE_SPRITES = 1000;
 
-class Tunnel : public BaseEffect {
+class Tunnel : public ConfiguredEffect<TunnelSettings> {
  public:
   // Constant blocks, HLSL packing; matrices transposed. Blocks that are not a multiple of 16 bytes
   // are padded to one.
@@ -70,25 +69,16 @@ class Tunnel : public BaseEffect {
     float globalTime;
   };
 
-  // A vertex-stage (or first) and a second block made together; Create stops at the first failure.
-  template <typename First, typename Second>
-  struct BlockPair {
-    ConstantBuffer<First> first;
-    ConstantBuffer<Second> second;
-    bool Create() { return first.Create() && second.Create(); }
-  };
+  static constexpr const char* FACTORY_NAME = "tunnel";
 
   Tunnel(const std::string& instanceName, const std::string& configName, uint32_t id);
   ~Tunnel() override;
-  static BaseEffect* Create(const char* name, const char* configName, uint32_t id);
-  static void Register(DemoEngine& engine);
 
-  bool OnConfigChanged(const std::vector<char>& buf) override;
   bool Init() override;
   bool Update(const UpdateState& state) override;
   bool FixedUpdate(const FixedUpdateState& state) override;
   bool Render() override;
-  const char* FactoryName() const override { return "tunnel"; }
+  const char* FactoryName() const override { return FACTORY_NAME; }
 
   // The path and the ropes hanging radius above it; the first part of Init, which needs no GPU.
   void BuildPathAndSnakes(float radius);
@@ -100,9 +90,9 @@ class Tunnel : public BaseEffect {
   GpuBundle _snakeBundle;
   GpuBundle _compositeBundle;
   GpuBundle _particleBundle;
-  BlockPair<FaceVertexBlock, FacePixelBlock> _cbFace;
-  BlockPair<LinePixelBlock, LineGeometryBlock> _cbLines;
-  BlockPair<ParticlePixelBlock, ParticleGeometryBlock> _cbParticle;
+  ConstantBufferPair<FaceVertexBlock, FacePixelBlock> _cbFace;
+  ConstantBufferPair<LinePixelBlock, LineGeometryBlock> _cbLines;
+  ConstantBufferPair<ParticlePixelBlock, ParticleGeometryBlock> _cbParticle;
   ConstantBuffer<CompositeBlock> _cbComposite;
 
   std::unique_ptr<vec3[]> _lineVertices;  // MAX_TUNNEL_VERTICES each
@@ -113,7 +103,6 @@ class Tunnel : public BaseEffect {
   float _distance = 0.0f;  // the camera sits at parameter _distance * 0.1 of the coarse path
   CardinalSpline _finePath;
   CardinalSpline _coarsePath;
-  TunnelSettings _settings;
   ObjectHandle _particleTexture;
   std::vector<Snake> _snakes;
   int32_t _randomCursor = 0;

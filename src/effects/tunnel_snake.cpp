@@ -2,18 +2,17 @@
 
 #include <cmath>
 
-#include "blackboard/blackboard.hpp"
+#include "effects/blackboard_reads.hpp"
 #include "support/random.hpp"
 
 namespace kelv {
 
 SnakeForces SnakeForces::FromBlackboard() {
   SnakeForces forces;
-  if (g_Blackboard == nullptr) return forces;
-  forces.gravity = g_Blackboard->GetVec3("tunnel.gravity");
-  forces.damping = g_Blackboard->GetFloat("tunnel.damping", 0.0f);
-  forces.windForce = g_Blackboard->GetFloat("tunnel.windForce", 0.0f);
-  forces.forceSpeed = g_Blackboard->GetFloat("tunnel.forceSpeed", 0.0f);
+  forces.gravity = BlackboardVec3("tunnel.gravity");
+  forces.damping = BlackboardFloat("tunnel.damping");
+  forces.windForce = BlackboardFloat("tunnel.windForce");
+  forces.forceSpeed = BlackboardFloat("tunnel.forceSpeed");
   return forces;
 }
 

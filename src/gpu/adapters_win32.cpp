@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "platform/system/debugger.hpp"
 #include "gpu/adapters.hpp"
 #include "gpu/gl_context.hpp"
 #include "gpu/opengl.hpp"
+#include "platform/system/debugger.hpp"
 
 #include "platform/system/win32.hpp"  // last: see there
 

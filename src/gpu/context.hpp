@@ -1,5 +1,5 @@
 #pragma once
-// The immediate context: binds pipeline state and resources, clears, maps and issues draws and
+// The immediate context: binds pipeline state and resources, clears, maps and sends draws and
 // dispatches, in the shape of a Direct3D 11 device context.
 //
 // Bindings are remembered here and handed to OpenGL at each Draw, DrawIndexed and Dispatch, per the
@@ -7,16 +7,24 @@
 // slot N of its stage, a combined sampler reads the view of its t slot through the sampler of its
 // s slot, an image reads the unordered-access view of its u slot. Binding null unbinds a slot; a
 // null state object means the Direct3D default state of its kind.
+//
+// The context's code is split by concern: context.cpp holds the setters and clears,
+// resource_update.cpp maps and updates, draw.cpp draws and dispatches, binding_cache.cpp hands the
+// bindings to OpenGL (what it already holds is skipped), diagnostics.cpp serves observers,
+// timestamps and read-back.
 
 #include <compare>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "gpu/device.hpp"
 
 namespace kelv::gpu {
+
+struct BindingCache;
 
 constexpr uint32_t MAX_VERTEX_BUFFERS = 8;
 constexpr uint32_t MAX_CONSTANT_BUFFERS = BINDINGS_PER_STAGE;
@@ -117,7 +125,7 @@ class DeviceContext {
 
   // Forgets what OpenGL is believed to have bound, so the next draw binds everything again. For
   // code that calls OpenGL itself between draws (presentation, tests, benchmarks).
-  void InvalidateGlState() { _gl = GlState{}; }
+  void InvalidateGlState();
 
   // Observers are called after every draw and dispatch that ran, for diagnostics and measurements
   // of what a pass wrote (they may read textures back). None by default: playback pays one test of
@@ -126,7 +134,7 @@ class DeviceContext {
   void RemovePassObserver(uint32_t id);
 
   // GPU timestamps, for timing passes without waiting for them. WriteTimestamp queues one behind
-  // the work issued so far and returns its query; ReadTimestamp gives its time in nanoseconds once
+  // the work sent so far and returns its query; ReadTimestamp gives its time in nanoseconds once
   // the GPU has passed it (false until then, and for an unknown query) and frees the query. With
   // wait it waits for the GPU instead.
   uint32_t WriteTimestamp();
@@ -155,6 +163,8 @@ class DeviceContext {
                           ShaderResourceView* const* views);
   void SetSamplers(ShaderStage stage, uint32_t start, uint32_t count,
                    SamplerState* const* samplers);
+
+  // Hand what is bound here over to OpenGL, all but what it already holds (binding_cache.cpp).
   void ApplyResources(ShaderStage stage);
   void ApplyPrograms(const Shader* vs, const Shader* gs, const Shader* ps);
   void ApplyVertexArray();
@@ -162,12 +172,14 @@ class DeviceContext {
   void ApplyDepthStencilState();
   void ApplyRasterizerState();
   void ApplyViewports();
+
+  // Draws and dispatches (draw.cpp).
   bool PrepareDraw();  // false when there is nothing to draw with (or nothing that can run)
   // Whether OpenGL can run the bound programs with the bound topology. Asked once per combination;
   // one that cannot run is logged (with the driver's reason) and counted as an error once, and its
   // draws are skipped from then on.
   bool PipelineUsable(const Shader* vs, const Shader* gs, const Shader* ps);
-  void ReportWrites(PassWrites& writes);
+  void ReportWrites(PassWrites& writes);  // to the pass observers (diagnostics.cpp)
 
   struct PipelineKey {
     const Shader* vs;
@@ -208,43 +220,9 @@ class DeviceContext {
   PipelineKey _lastPipeline{};                     // the combination of the last draw, and its verdict
   bool _lastPipelineUsable = false;
 
-  // What OpenGL has bound, as this context last handed it over: handing over the same again is
-  // skipped. UNKNOWN marks what the context cannot vouch for (at first, and after OpenGL was used
-  // elsewhere). Binding points are those the shader compiler assigns, BINDINGS_PER_STAGE a stage.
-  static constexpr uint32_t UNKNOWN = 0xFFFFFFFF;
-  static constexpr uint32_t GL_BINDINGS = 4 * BINDINGS_PER_STAGE;
-  struct VertexBufferBindings {
-    uint32_t buffers[MAX_VERTEX_BUFFERS] = {};
-    uint32_t offsets[MAX_VERTEX_BUFFERS] = {};
-    uint32_t strides[MAX_VERTEX_BUFFERS] = {};
-    uint32_t elements = 0;
-    auto operator<=>(const VertexBufferBindings&) const = default;
-  };
-  struct ImageBinding {
-    uint32_t texture = UNKNOWN;
-    int32_t level = 0;
-    uint32_t format = 0;
-    auto operator<=>(const ImageBinding&) const = default;
-  };
-  struct GlState {
-    GlState();
-    bool pipelineBound = false;  // the program pipeline and the draw framebuffer, no program in use
-    uint32_t programs[3];        // vertex, geometry and fragment stages of the pipeline
-    uint32_t vertexArray = UNKNOWN;
-    bool blendKnown = false, depthKnown = false, rasterizerKnown = false, viewportsKnown = false;
-    const BlendState* blend = nullptr;
-    float blendFactor[4] = {};
-    const DepthStencilState* depthStencil = nullptr;
-    const RasterizerState* rasterizer = nullptr;
-    Viewport viewports[MAX_VIEWPORTS] = {};
-    uint32_t viewportCount = 0;
-    uint32_t uniformBuffers[GL_BINDINGS];
-    uint32_t textures[GL_BINDINGS];
-    uint32_t samplers[GL_BINDINGS];
-    ImageBinding images[GL_BINDINGS] = {};
-  };
-  GlState _gl;
-  std::map<uint32_t, VertexBufferBindings> _vertexArrayBindings;  // what each vertex array holds
+  // What OpenGL has bound, so handing over the same again is skipped (binding_cache.hpp).
+  std::unique_ptr<BindingCache> _bindingCache;
+
   std::vector<std::pair<uint32_t, std::function<void(const PassWrites&)>>> _passObservers;
   uint32_t _nextPassObserver = 1;
   std::vector<uint32_t> _freeTimestamps;  // query objects made for timestamps and read since

@@ -1,70 +1,23 @@
+// The device: its OpenGL context and conventions, the objects it keeps, and the resources it makes
+// (buffers, textures and the views of textures). Shaders, input layouts and state objects are made
+// in pipeline_objects.cpp.
+
 #include "gpu/device.hpp"
 
-#include <strings.h>
-
 #include <algorithm>
-#include <cstring>
+#include <string>
 
 #include "core/log.hpp"
-#include "gpu/gl_context.hpp"
 #include "gpu/context.hpp"
+#include "gpu/gl_context.hpp"
 #include "gpu/opengl.hpp"
 
 namespace kelv::gpu {
 
 Buffer::~Buffer() { glDeleteBuffers(1, &_glBuffer); }
 Texture2D::~Texture2D() { glDeleteTextures(1, &_glTexture); }
-Shader::~Shader() { glDeleteProgram(_glProgram); }
-InputLayout::~InputLayout() { glDeleteVertexArrays(1, &_glVertexArray); }
-SamplerState::~SamplerState() { glDeleteSamplers(1, &_glSampler); }
-
-bool GlFailed() {
-  bool failed = false;
-  while (glGetError() != GL_NO_ERROR) failed = true;
-  return failed;
-}
-
-int GlVersion() {
-  GLint major = 0, minor = 0;
-  glGetIntegerv(GL_MAJOR_VERSION, &major);
-  glGetIntegerv(GL_MINOR_VERSION, &minor);
-  return major * 10 + minor;
-}
-
-bool HasGlExtension(const char* name) {
-  GLint count = 0;
-  glGetIntegerv(GL_NUM_EXTENSIONS, &count);
-  for (GLint i = 0; i < count; ++i) {
-    const auto* extension = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, GLuint(i)));
-    if (extension && std::strcmp(extension, name) == 0) return true;
-  }
-  return false;
-}
-
-GLenum GlComparison(ComparisonFunc func) {
-  switch (func) {
-    case D3D11_COMPARISON_NEVER: return GL_NEVER;
-    case D3D11_COMPARISON_LESS: return GL_LESS;
-    case D3D11_COMPARISON_EQUAL: return GL_EQUAL;
-    case D3D11_COMPARISON_LESS_EQUAL: return GL_LEQUAL;
-    case D3D11_COMPARISON_GREATER: return GL_GREATER;
-    case D3D11_COMPARISON_NOT_EQUAL: return GL_NOTEQUAL;
-    case D3D11_COMPARISON_GREATER_EQUAL: return GL_GEQUAL;
-    default: return GL_ALWAYS;
-  }
-}
 
 namespace {
-
-GLenum GlAddress(TextureAddressMode mode) {
-  switch (mode) {
-    case D3D11_TEXTURE_ADDRESS_WRAP: return GL_REPEAT;
-    case D3D11_TEXTURE_ADDRESS_MIRROR: return GL_MIRRORED_REPEAT;
-    case D3D11_TEXTURE_ADDRESS_BORDER: return GL_CLAMP_TO_BORDER;
-    case D3D11_TEXTURE_ADDRESS_MIRROR_ONCE: return GL_MIRROR_CLAMP_TO_EDGE;
-    default: return GL_CLAMP_TO_EDGE;
-  }
-}
 
 // Counts and logs the driver's errors. Shader compilation failures arrive here too; they are
 // refused and logged with their info log by the shader creation, so they are not counted twice.
@@ -75,10 +28,6 @@ void GLAPIENTRY OnGlMessage(GLenum source, GLenum type, GLuint, GLenum, GLsizei,
   LOG_WARN << "OpenGL: " << message;
 }
 
-bool SameSemantic(const char* a, const std::string& b) {
-  return a != nullptr && strcasecmp(a, b.c_str()) == 0;
-}
-
 uint32_t FullMipCount(uint32_t width, uint32_t height) {
   uint32_t levels = 1;
   for (uint32_t size = std::max(width, height); size > 1; size /= 2) ++levels;
@@ -86,33 +35,6 @@ uint32_t FullMipCount(uint32_t width, uint32_t height) {
 }
 
 }  // namespace
-
-void ApplySamplerDesc(GLuint sampler, const SamplerDesc& desc) {
-  // Direct3D packs the filter as bits: mip linear 0x1, magnify linear 0x4, minify linear 0x10,
-  // anisotropic 0x40, comparison 0x80.
-  const uint32_t filter = desc.Filter;
-  const bool mipLinear = filter & 0x1, magLinear = filter & 0x4, minLinear = filter & 0x10;
-  const GLenum minFilter = minLinear ? (mipLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST)
-                                     : (mipLinear ? GL_NEAREST_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST);
-  glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, GLint(minFilter));
-  glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, magLinear ? GL_LINEAR : GL_NEAREST);
-  glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, GLint(GlAddress(desc.AddressU)));
-  glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, GLint(GlAddress(desc.AddressV)));
-  glSamplerParameteri(sampler, GL_TEXTURE_WRAP_R, GLint(GlAddress(desc.AddressW)));
-  glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, desc.MipLODBias);
-  glSamplerParameterf(sampler, GL_TEXTURE_MIN_LOD, desc.MinLOD);
-  glSamplerParameterf(sampler, GL_TEXTURE_MAX_LOD, desc.MaxLOD);
-  glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, desc.BorderColor);
-  if ((filter & 0x40) && (HasGlExtension("GL_ARB_texture_filter_anisotropic") ||
-                          HasGlExtension("GL_EXT_texture_filter_anisotropic"))) {
-    const float anisotropy = float(std::clamp<uint32_t>(desc.MaxAnisotropy, 1, 16));
-    glSamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY, anisotropy);
-  }
-  if (filter & 0x80) {
-    glSamplerParameteri(sampler, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-    glSamplerParameteri(sampler, GL_TEXTURE_COMPARE_FUNC, GLint(GlComparison(desc.ComparisonFunc)));
-  }
-}
 
 // ----------------------------------------------------------------------------------------------
 HResult CreateDevice(Device** device, FeatureLevel* level, DeviceContext** context) {
@@ -194,13 +116,6 @@ bool Device::IsSoftwareAdapter() const {
   return false;
 }
 
-template <class T>
-T* Device::Keep(std::unique_ptr<T> object) {
-  T* raw = object.get();
-  _objects.push_back(std::move(object));
-  return raw;
-}
-
 // ----------------------------------------------------------------------------------------------
 HResult Device::CreateBuffer(const BufferDesc* desc, const SubresourceData* initialData,
                              Buffer** out) {
@@ -217,7 +132,7 @@ HResult Device::CreateBuffer(const BufferDesc* desc, const SubresourceData* init
   auto buffer = std::make_unique<Buffer>();
   buffer->_desc = *desc;
   glCreateBuffers(1, &buffer->_glBuffer);
-  const GLbitfield flags = GL_DYNAMIC_STORAGE_BIT | (dynamic ? GL_MAP_WRITE_BIT : 0);
+  const GLbitfield flags = GlBufferStorageFlags(Usage(desc->Usage));
   glNamedBufferStorage(buffer->_glBuffer, desc->ByteWidth,
                        initialData ? initialData->pSysMem : nullptr, flags);
   if (GlFailed()) return E_OUTOFMEMORY;
@@ -333,148 +248,6 @@ HResult Device::CreateDepthStencilView(Texture2D* texture, const DepthStencilVie
                             desc ? desc->Texture2D.MipSlice : 0, out, view);
   if (Failed(result)) return result;
   *out = Keep(std::move(view));
-  return S_OK;
-}
-
-// ----------------------------------------------------------------------------------------------
-template <class T>
-HResult Device::CreateShader(ShaderStage stage, const void* bytecode, size_t size, T** out) {
-  *out = nullptr;
-  ShaderContainer container;
-  if (!bytecode || !ReadShaderContainer(bytecode, size, container) || container.stage != stage)
-    return E_INVALIDARG;
-  static constexpr GLenum GL_STAGES[] = {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER, GL_GEOMETRY_SHADER,
-                                         GL_COMPUTE_SHADER};
-  const char* source = container.glsl.c_str();
-  GLuint program = glCreateShaderProgramv(GL_STAGES[uint32_t(stage)], 1, &source);
-  GLint linked = GL_FALSE;
-  if (program) glGetProgramiv(program, GL_LINK_STATUS, &linked);
-  if (!linked) {
-    std::string log(4096, '\0');
-    GLsizei length = 0;
-    if (program) glGetProgramInfoLog(program, GLsizei(log.size()), &length, log.data());
-    log.resize(size_t(length));
-    LOG_WARN << "Shader compilation failed: " << log;
-    glDeleteProgram(program);
-    GlFailed();
-    return E_INVALIDARG;
-  }
-  auto shader = std::make_unique<T>();
-  shader->_stage = stage;
-  shader->_glProgram = program;
-  shader->_inputs = std::move(container.inputs);
-  shader->_bindings = std::move(container.bindings);
-  *out = Keep(std::move(shader));
-  return S_OK;
-}
-
-HResult Device::CreateVertexShader(const void* bytecode, size_t size, void* classLinkage,
-                                   VertexShader** out) {
-  if (classLinkage) return *out = nullptr, E_INVALIDARG;
-  return CreateShader(ShaderStage::Vertex, bytecode, size, out);
-}
-
-HResult Device::CreatePixelShader(const void* bytecode, size_t size, void* classLinkage,
-                                  PixelShader** out) {
-  if (classLinkage) return *out = nullptr, E_INVALIDARG;
-  return CreateShader(ShaderStage::Pixel, bytecode, size, out);
-}
-
-HResult Device::CreateGeometryShader(const void* bytecode, size_t size, void* classLinkage,
-                                     GeometryShader** out) {
-  if (classLinkage) return *out = nullptr, E_INVALIDARG;
-  return CreateShader(ShaderStage::Geometry, bytecode, size, out);
-}
-
-HResult Device::CreateComputeShader(const void* bytecode, size_t size, void* classLinkage,
-                                    ComputeShader** out) {
-  if (classLinkage) return *out = nullptr, E_INVALIDARG;
-  return CreateShader(ShaderStage::Compute, bytecode, size, out);
-}
-
-HResult Device::CreateInputLayout(const InputElementDesc* elements, uint32_t count,
-                                  const void* bytecode, size_t size, InputLayout** out) {
-  *out = nullptr;
-  ShaderContainer container;
-  if (!bytecode || !ReadShaderContainer(bytecode, size, container) ||
-      container.stage != ShaderStage::Vertex)
-    return E_INVALIDARG;
-
-  // Byte offsets first: an appended element starts where the previous one of its slot ended.
-  std::vector<uint32_t> offsets(count);
-  uint32_t slotEnd[MAX_VERTEX_BUFFERS] = {};
-  for (uint32_t i = 0; i < count; ++i) {
-    const InputElementDesc& element = elements[i];
-    GlVertexFormat format;
-    if (element.InputSlot >= MAX_VERTEX_BUFFERS || !VertexFormatOf(element.Format, format))
-      return E_INVALIDARG;
-    offsets[i] = element.AlignedByteOffset == D3D11_APPEND_ALIGNED_ELEMENT
-                     ? slotEnd[element.InputSlot]
-                     : element.AlignedByteOffset;
-    slotEnd[element.InputSlot] = offsets[i] + FormatByteSize(element.Format);
-  }
-
-  // Every input the shader reads must be fed; elements it does not read are left unused.
-  auto layout = std::make_unique<InputLayout>();
-  glCreateVertexArrays(1, &layout->_glVertexArray);
-  const GLuint vao = layout->_glVertexArray;
-  for (const ShaderInput& input : container.inputs) {
-    const InputElementDesc* found = nullptr;
-    uint32_t index = 0;
-    for (uint32_t i = 0; i < count && !found; ++i) {
-      if (SameSemantic(elements[i].SemanticName, input.semantic) &&
-          elements[i].SemanticIndex == input.semanticIndex) {
-        found = &elements[i];
-        index = i;
-      }
-    }
-    if (!found) return E_INVALIDARG;
-    GlVertexFormat format;
-    VertexFormatOf(found->Format, format);
-    glEnableVertexArrayAttrib(vao, input.location);
-    if (format.integer)
-      glVertexArrayAttribIFormat(vao, input.location, format.components, format.type, offsets[index]);
-    else
-      glVertexArrayAttribFormat(vao, input.location, format.components, format.type,
-                                format.normalized, offsets[index]);
-    glVertexArrayAttribBinding(vao, input.location, found->InputSlot);
-    if (found->InputSlotClass == D3D11_INPUT_PER_INSTANCE_DATA)
-      glVertexArrayBindingDivisor(vao, found->InputSlot, std::max(1u, found->InstanceDataStepRate));
-  }
-  if (GlFailed()) return E_INVALIDARG;
-  *out = Keep(std::move(layout));
-  return S_OK;
-}
-
-// ----------------------------------------------------------------------------------------------
-HResult Device::CreateBlendState(const BlendDesc* desc, BlendState** out) {
-  auto state = std::make_unique<BlendState>();
-  state->_desc = *desc;
-  *out = Keep(std::move(state));
-  return S_OK;
-}
-
-HResult Device::CreateRasterizerState(const RasterizerDesc* desc, RasterizerState** out) {
-  auto state = std::make_unique<RasterizerState>();
-  state->_desc = *desc;
-  *out = Keep(std::move(state));
-  return S_OK;
-}
-
-HResult Device::CreateDepthStencilState(const DepthStencilDesc* desc, DepthStencilState** out) {
-  auto state = std::make_unique<DepthStencilState>();
-  state->_desc = *desc;
-  *out = Keep(std::move(state));
-  return S_OK;
-}
-
-HResult Device::CreateSamplerState(const SamplerDesc* desc, SamplerState** out) {
-  auto state = std::make_unique<SamplerState>();
-  state->_desc = *desc;
-  glCreateSamplers(1, &state->_glSampler);
-  ApplySamplerDesc(state->_glSampler, *desc);
-  if (GlFailed()) return *out = nullptr, E_INVALIDARG;
-  *out = Keep(std::move(state));
   return S_OK;
 }
 

@@ -27,7 +27,6 @@
 #include "gpu/types.hpp"
 #include "shader_format/shader_container.hpp"
 
-
 namespace kelv::gpu {
 
 class DeviceContext;
@@ -193,7 +192,11 @@ class Device {
   friend HResult CreateDevice(Device** device, FeatureLevel* level, DeviceContext** context);
   Device() = default;
   template <class T>
-  T* Keep(std::unique_ptr<T> object);
+  T* Keep(std::unique_ptr<T> object) {
+    T* raw = object.get();
+    _objects.push_back(std::move(object));
+    return raw;
+  }
   template <class T>
   HResult CreateShader(ShaderStage stage, const void* bytecode, size_t size, T** out);
 

@@ -78,17 +78,17 @@ struct GlContext {
 
 GlContext* CreateGlContext(std::string& problem) {
   auto* made = new GlContext;
-  made->hidden = static_cast<::HWND>(CreateHiddenNativeWindow());
+  made->hidden = static_cast<::HWND>(platform::CreateHiddenNativeWindow());
   made->hiddenDc = made->hidden ? GetDC(made->hidden) : nullptr;
   if (!made->hiddenDc || !ChoosePixelFormatOf(made->hiddenDc)) {
-    problem = made->hidden ? Win32Error("Choosing an OpenGL pixel format") : "No window for OpenGL";
+    problem = made->hidden ? platform::Win32Error("Choosing an OpenGL pixel format") : "No window for OpenGL";
     DestroyGlContext(made);
     return nullptr;
   }
   // A legacy context first: only a current context can hand out wglCreateContextAttribsARB.
   HGLRC legacy = wglCreateContext(made->hiddenDc);
   if (!legacy || !wglMakeCurrent(made->hiddenDc, legacy)) {
-    problem = Win32Error("wglCreateContext");
+    problem = platform::Win32Error("wglCreateContext");
     if (legacy) wglDeleteContext(legacy);
     DestroyGlContext(made);
     return nullptr;
@@ -127,7 +127,7 @@ bool MakeGlCurrent(GlContext* context, platform::HWND window, std::string& probl
   if (!dc) dc = context->hiddenDc;  // not one of ours: draw nowhere rather than anywhere
   if (wglGetCurrentDC() == dc && wglGetCurrentContext() == context->context) return true;
   if (ChoosePixelFormatOf(dc) && wglMakeCurrent(dc, context->context)) return true;
-  problem = Win32Error("wglMakeCurrent");
+  problem = platform::Win32Error("wglMakeCurrent");
   wglMakeCurrent(context->hiddenDc, context->context);
   return false;
 }
@@ -142,7 +142,7 @@ bool SetGlFullScreen(platform::HWND window, std::string& problem) {
   SetWindowLongPtrW(native, GWL_STYLE, WS_POPUP | WS_VISIBLE);
   const int width = ::GetSystemMetrics(SM_CXSCREEN), height = ::GetSystemMetrics(SM_CYSCREEN);
   if (::SetWindowPos(native, nullptr, 0, 0, width, height, SWP_FRAMECHANGED)) return true;
-  problem = Win32Error("SetWindowPos");
+  problem = platform::Win32Error("SetWindowPos");
   return false;
 }
 

@@ -1,6 +1,7 @@
 #include "gpu/image.hpp"
 
 #include <stb/stb_image.h>
+#include <stb/stb_image_write.h>
 
 #include <algorithm>
 #include <climits>
@@ -76,6 +77,28 @@ HResult CreateTextureFromMemory(Device* device, const void* data, size_t size, T
   desc.Usage = D3D11_USAGE_DEFAULT;
   desc.BindFlags = D3D11_BIND_SHADER_RESOURCE;
   return device->CreateTexture2D(&desc, initial.data(), out);
+}
+
+void DecodePicture(const void* data, size_t size, std::vector<uint8_t>& rgba, uint32_t& width,
+                   uint32_t& height) {
+  rgba.clear();
+  width = height = 0;
+  if (!data || size == 0 || size > size_t(INT_MAX)) return;
+  int w = 0, h = 0, channels = 0;
+  stbi_uc* pixels = stbi_load_from_memory(static_cast<const stbi_uc*>(data), int(size), &w, &h, &channels, 4);
+  if (!pixels) return;
+  rgba.assign(pixels, pixels + size_t(w) * size_t(h) * 4);
+  width = uint32_t(w);
+  height = uint32_t(h);
+  stbi_image_free(pixels);
+}
+
+bool EncodePng(const uint8_t* rgba, uint32_t width, uint32_t height, std::vector<uint8_t>& png) {
+  auto append = [](void* to, void* data, int size) {
+    auto* bytes = static_cast<std::vector<uint8_t>*>(to);
+    bytes->insert(bytes->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+  };
+  return stbi_write_png_to_func(append, &png, int(width), int(height), 4, rgba, int(width) * 4) != 0;
 }
 
 }  // namespace kelv::gpu

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "gpu/device.hpp"
 
@@ -24,5 +25,11 @@ HResult GetImageInfoFromMemory(const void* data, size_t size, ImageInfo* info);
 
 // Decodes the picture and makes a shader-readable RGBA8 texture of it, every mip level filled.
 HResult CreateTextureFromMemory(Device* device, const void* data, size_t size, Texture2D** out);
+
+// Pictures on the CPU: decoded to RGBA8 rows (top row first, 4 bytes a pixel), and RGBA8 rows
+// encoded as PNG. Decoding leaves rgba empty and the size 0x0 when the bytes are no picture.
+void DecodePicture(const void* data, size_t size, std::vector<uint8_t>& rgba, uint32_t& width,
+                   uint32_t& height);
+bool EncodePng(const uint8_t* rgba, uint32_t width, uint32_t height, std::vector<uint8_t>& png);
 
 }  // namespace kelv::gpu

@@ -1,5 +1,7 @@
 #pragma once
-// What the GPU layer's sources share about OpenGL: format translation. Not for use outside the layer.
+// What the GPU layer's sources share about OpenGL: its headers (or, on Windows, the function
+// pointers standing in for them), every translation of a Direct3D value into OpenGL's terms
+// (gl_translate.cpp) and a few questions to the driver (opengl.cpp). Not for use outside the layer.
 
 #if defined(_WIN32)
 // opengl32 exports OpenGL 1.1 only, so on Windows every function the layer calls is a pointer of
@@ -21,8 +23,12 @@ namespace kelv::gpu {
 #endif
 
 #include "gpu/types.hpp"
+#include "shader_format/shader_container.hpp"
 
 namespace kelv::gpu {
+
+// ----------------------------------------------------------------------------------------------
+// Formats (gl_translate.cpp).
 
 // How a texture format is stored and uploaded.
 struct GlTextureFormat {
@@ -47,14 +53,45 @@ struct GlVertexFormat {
 // False for a format that cannot be a vertex attribute here.
 bool VertexFormatOf(Format format, GlVertexFormat& out);
 
-}  // namespace kelv::gpu
+// The index type of an index buffer format: 16-bit for DXGI_FORMAT_R16_UINT, 32-bit otherwise.
+GLenum GlIndexType(Format format);
 
-namespace kelv::gpu {
+// ----------------------------------------------------------------------------------------------
+// Draws, shaders and buffers (gl_translate.cpp).
+
+// Whether a topology draws at all: GL_POINTS is 0, the same value as GL_NONE, so GlTopology alone
+// cannot tell.
+bool KnownTopology(PrimitiveTopology topology);
+GLenum GlTopology(PrimitiveTopology topology);
+
+// The primitive a geometry shader must declare as its input to be fed by a topology.
+GLenum GeometryInputOf(PrimitiveTopology topology);
+
+// The program object type of a shader stage.
+GLenum GlShaderType(ShaderStage stage);
+
+// How a buffer of a usage is stored: its contents can be replaced, and a dynamic one mapped.
+GLbitfield GlBufferStorageFlags(Usage usage);
+
+// The access of a dynamic buffer mapped with a map type; 0 for a type that cannot map one.
+GLbitfield GlMapAccess(MapType type);
+
+// ----------------------------------------------------------------------------------------------
+// State objects (gl_translate.cpp).
+
+GLenum GlBlend(Blend blend);
+GLenum GlBlendOp(BlendOp op);
+GLenum GlComparison(ComparisonFunc func);
+GLboolean GlDepthWriteMask(DepthWriteMask mask);
+GLenum GlFillMode(FillMode mode);
+GLenum GlCulledFace(CullMode mode);  // of D3D11_CULL_FRONT or D3D11_CULL_BACK
+GLenum GlAddressMode(TextureAddressMode mode);
 
 // Sets an OpenGL sampler object's parameters from a sampler description.
 void ApplySamplerDesc(GLuint sampler, const SamplerDesc& desc);
 
-GLenum GlComparison(ComparisonFunc func);
+// ----------------------------------------------------------------------------------------------
+// Questions to the driver (opengl.cpp).
 
 // True (and the error queue emptied) when OpenGL reported an error since the last call.
 bool GlFailed();

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "core/log.hpp"
-#include "gpu/gl_context.hpp"
 #include "gpu/context.hpp"
+#include "gpu/gl_context.hpp"
 #include "gpu/opengl.hpp"
 
 namespace kelv::gpu {

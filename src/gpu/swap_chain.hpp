@@ -18,7 +18,6 @@
 #include "gpu/device.hpp"
 #include "platform/window/messages.hpp"
 
-
 // Direct3D code names the interface it asks for next to the out pointer; here the pointer's type
 // says it all, so the macro passes the pointer on.
 #define IID_PPV_ARGS(pointer) (pointer)

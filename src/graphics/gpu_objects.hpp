@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "core/object_handle.hpp"
 #include "graphics/gpu.hpp"
 #include "graphics/graphics_context.hpp"
-#include "core/object_handle.hpp"
 
 namespace kelv {
 

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "graphics/gpu.hpp"
 #include "core/object_handle.hpp"
-#include "platform/dialog/dialog.hpp"
 #include "gpu/adapters.hpp"
 #include "gpu/image.hpp"
+#include "graphics/gpu.hpp"
+#include "platform/dialog/dialog.hpp"
 #include "platform/window/messages.hpp"
 
 namespace kelv {
@@ -105,6 +105,9 @@ struct AdapterInfo {
   bool software = false;
   std::vector<ModeDesc> modes;
 };
+
+// Whole hertz of a mode, 0 when unknown.
+uint32_t RefreshRate(const ModeDesc& mode);
 
 // A display chosen without the dialog (command line, captures, tests). Headless: no window; the
 // back buffer is rendered and read back but never shown.
@@ -250,6 +253,8 @@ class Graphics {
   static void SetAdapterSource(AdapterSource source);
 
  private:
+  // The display SetDisplayChoice named, or null: the dialog decides.
+  static const DisplayChoice* CommandLineDisplay();
   bool EnumerateAdaptersAndModes(HWND dialog);
   bool CreateDevice();
   HWND CreateAppWindow(WNDPROC wndProc);

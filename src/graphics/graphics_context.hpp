@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "graphics/gpu.hpp"
 #include "core/object_handle.hpp"
+#include "graphics/gpu.hpp"
 
 namespace kelv {
 

@@ -4,9 +4,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "core/log.hpp"
 #include "blackboard/blackboard.hpp"
 #include "blackboard/blackboard_parts.hpp"
+#include "core/log.hpp"
 #include "live/live_shaders.hpp"
 
 namespace kelv {

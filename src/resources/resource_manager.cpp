@@ -1,13 +1,12 @@
 #include "resources/resource_manager.hpp"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstring>
 #include <new>
 
 #include "core/init_sequence.hpp"
 #include "core/log.hpp"
+#include "platform/system/file_system.hpp"
 #include "resources/lz4_block.hpp"
 
 namespace kelv {
@@ -95,8 +94,7 @@ void RESOURCE_MANAGER_STATIC::ReadTables(FILE* f) {
   _finalHash.clear();
   _fileInfo.clear();
 
-  struct stat status {};
-  if (fstat(fileno(f), &status) == 0 && S_ISDIR(status.st_mode)) {
+  if (platform::IsDirectory(f)) {
     LOG_WARN_NP << "orvane: " << _filename << " is a directory, not an archive";
   }
   const int64_t fileSize = FileLength(f);
@@ -226,7 +224,9 @@ ObjectHandle RESOURCE_MANAGER_STATIC::LoadTexture(const char* name, bool, gpu::I
   LoadFile(name, &buf);  // whatever decoded goes on; the image loader judges it
   if (!g_textureLoader) return {};
   const ObjectHandle texture = g_textureLoader(buf.data(), buf.size(), info);
-  if (!texture) LOG_WARN_NP << "orvane: texture " << name << " in " << _filename << " is not a readable picture";
+  if (!texture) {
+    LOG_WARN_NP << "orvane: texture " << name << " in " << _filename << " is not a readable picture";
+  }
   return texture;
 }
 

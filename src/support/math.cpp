@@ -107,6 +107,13 @@ Matrix Multiply(const Matrix& a, const Matrix& b) {
   return result;
 }
 
+Matrix Transpose(const Matrix& m) {
+  Matrix t;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) t.m[i][j] = m.m[j][i];
+  return t;
+}
+
 vec3 TransformCoord(vec3 v, const Matrix& m) {
   float t[4];
   for (int j = 0; j < 4; ++j) t[j] = v.x * m.m[0][j] + v.y * m.m[1][j] + v.z * m.m[2][j] + m.m[3][j];

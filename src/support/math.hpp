@@ -101,6 +101,10 @@ Matrix RotationRollPitchYaw(float pitch, float yaw, float roll);
 // a x b: applying the result is applying a, then b.
 Matrix Multiply(const Matrix& a, const Matrix& b);
 
+// m with rows and columns swapped. The shaders read a constant-block matrix column by column, so
+// the effects write their matrices transposed to keep the row-vector convention there too.
+Matrix Transpose(const Matrix& m);
+
 // v as a point (w = 1) through m, divided by the resulting w.
 vec3 TransformCoord(vec3 v, const Matrix& m);
 

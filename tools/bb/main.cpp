@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "core/log.hpp"
-#include "platform/system/debugger.hpp"
 #include "blackboard/blackboard.hpp"
 #include "blackboard/blackboard_parts.hpp"
+#include "core/log.hpp"
 #include "parser/input_buffer.hpp"
+#include "platform/system/debugger.hpp"
 #include "resources/resource_manager.hpp"
 
 namespace {

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "core/log.hpp"
-#include "platform/system/debugger.hpp"
 #include "pack/archive_builder.hpp"
+#include "platform/system/debugger.hpp"
 #include "resources/resource_manager.hpp"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <iterator>
 #include <string>
 
-#include "shader_format/shader_container.hpp"
 #include "shader_compiler/hlsl_compiler.hpp"
+#include "shader_format/shader_container.hpp"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "platform/audio/audio_device.hpp"
-#include "platform/system/debugger.hpp"
 #include "platform/audio/sound_file.hpp"
+#include "platform/system/debugger.hpp"
 
 namespace kelv::platform {
 

@@ -5,8 +5,8 @@
 
 #include <unordered_map>
 
-#include "platform/system/debugger.hpp"
 #include "platform/dialog/dialog_model.hpp"
+#include "platform/system/debugger.hpp"
 
 namespace kelv::platform {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/system/debugger.hpp"
 #include "platform/dialog/dialog_model.hpp"
+#include "platform/system/debugger.hpp"
 #include "platform/window/native_window.hpp"
 
 #include "platform/system/win32.hpp"  // last: see there

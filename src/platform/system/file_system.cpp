@@ -1,5 +1,9 @@
 #include "platform/system/file_system.hpp"
 
+#include <sys/stat.h>
+#include <unistd.h>  // access and isatty, which mingw-w64 offers on Windows too
+
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -22,6 +26,13 @@ uint32_t GetCurrentDirectory(uint32_t capacity, char* buffer) {
   return uint32_t(length);
 }
 
+std::string CurrentDirectory() {
+  std::error_code error;
+  std::string path = fs::current_path(error).string();
+  if (error) errno = error.value();
+  return error ? std::string() : path;
+}
+
 bool SetCurrentDirectory(const char* path) {
   std::error_code error;
   if (path) fs::current_path(path, error);
@@ -37,5 +48,14 @@ bool IsRegularFile(const char* path) {
   std::error_code error;
   return path && fs::is_regular_file(path, error);
 }
+
+bool CanWriteInto(const char* folder) { return folder && access(folder, W_OK) == 0; }
+
+bool IsDirectory(FILE* stream) {
+  struct stat status {};
+  return stream && fstat(fileno(stream), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool IsTerminal(FILE* stream) { return stream && isatty(fileno(stream)) != 0; }
 
 }  // namespace kelv::platform

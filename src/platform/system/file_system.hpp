@@ -1,7 +1,10 @@
 #pragma once
-// Working directory and file status: what finding the application root needs.
+// Working directory and file status: what finding the application root and checking the command
+// line's outputs need.
 
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 namespace kelv::platform {
 
@@ -13,6 +16,9 @@ constexpr uint32_t MAX_PATH = 260;
 // string. Returns 0 on failure.
 uint32_t GetCurrentDirectory(uint32_t capacity, char* buffer);
 
+// The working directory, or empty when it cannot be read (errno says why).
+std::string CurrentDirectory();
+
 // Changes the working directory; false when it cannot.
 bool SetCurrentDirectory(const char* path);
 
@@ -21,5 +27,17 @@ bool FileExists(const char* path);
 
 // True when path names a regular file (symbolic links followed).
 bool IsRegularFile(const char* path);
+
+// True when this process may make files in the folder; false with errno saying why.
+bool CanWriteInto(const char* folder);
+
+// True when the open stream is a directory (opening one for reading succeeds on some systems).
+bool IsDirectory(FILE* stream);
+
+// True when the stream goes to a terminal, where a progress line can be rewritten in place.
+bool IsTerminal(FILE* stream);
+
+// The file of the running program, which no output may overwrite; empty when the system cannot say.
+std::string ExecutablePath();
 
 }  // namespace kelv::platform

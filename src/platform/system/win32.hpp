@@ -11,7 +11,7 @@
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
-#undef APIENTRY  // gpu_gl.hpp's, which <windows.h> defines again as the same calling convention
+#undef APIENTRY  // gpu/opengl.hpp's, which <windows.h> defines again as the same calling convention
 #include <windows.h>
 
 // Functions of the layer that Win32 spells as macros for its A and W versions; the backend's

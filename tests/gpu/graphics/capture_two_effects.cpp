@@ -13,8 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/init_sequence.hpp"
 #include "app/kelv.hpp"
+#include "core/init_sequence.hpp"
 #include "engine/demo_engine.hpp"
 #include "graphics/fullscreen_effect.hpp"
 #include "graphics/graphics.hpp"

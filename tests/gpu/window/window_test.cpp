@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "platform/dialog/dialog.hpp"
 #include "gpu/adapters.hpp"
+#include "platform/dialog/dialog.hpp"
 #include "platform/window/keyboard.hpp"
 #include "platform/window/sdl_events.hpp"
 #include "platform/window/window.hpp"

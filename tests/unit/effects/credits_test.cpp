@@ -75,7 +75,7 @@ TEST_F(CreditsWave, RespawnStartsAtTheLeftEndWithFiveDrawsPerParticle) {
 TEST_F(CreditsWave, AParticleDiesOnlyOnceItIsPastTheEndOfTheWave) {
   Load(Values(1, 1.0f, 0.0f, 10.0f));
   Settle();
-  Particle& p = _credits._particles[0];
+  CreditsParticle& p = _credits._particles[0];
   p.pos = 9.0f;
   p.speed = 1.0f;
   _credits.StepParticles(1.0f);  // exactly at the end: still alive
@@ -107,7 +107,7 @@ TEST_F(CreditsWave, AReloadWithANewCountResetsTheWave) {
   EXPECT_EQ(_credits._particles.size(), 8u);
   EXPECT_EQ(_credits._particleVerts.size(), 8u);
   // Every particle, old or new, was respawned and has run the warm-up since.
-  for (const Particle& p : _credits._particles) EXPECT_NEAR(p.pos, -1000.0f + 1001 * 0.05f, 0.05f);
+  for (const CreditsParticle& p : _credits._particles) EXPECT_NEAR(p.pos, -1000.0f + 1001 * 0.05f, 0.05f);
 }
 
 TEST_F(CreditsWave, CountsOutsideTheBufferAreCappedOrEmpty) {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/scratch.hpp"
 #include "blackboard/blackboard.hpp"
+#include "core/scratch.hpp"
 #include "effects/landscape.hpp"
 #include "support/random.hpp"
 #include "support/scheduler.hpp"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "effects/split.hpp"
-#include "effects/tubes_system.hpp"
+#include "effects/split_tubes.hpp"
 #include "support/random.hpp"
 
 namespace kelv {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/scratch.hpp"
 #include "blackboard/blackboard.hpp"
+#include "core/scratch.hpp"
 #include "effects/tunnel.hpp"
 #include "support/random.hpp"
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/log.hpp"
 #include "blackboard/blackboard.hpp"
+#include "core/log.hpp"
 #include "live/live_tuning.hpp"
 
 namespace kelv {

@@ -208,6 +208,16 @@ TEST(Multiply, LeftOperandAppliesFirst) {
   EXPECT_EQ(aa.m[3][1], 13 * 2 + 14 * 6 + 15 * 10 + 16 * 14);
 }
 
+TEST(Transpose, SwapsRowsAndColumnsAndUndoesItself) {
+  Matrix a;
+  for (int i = 0; i < 16; ++i) a.m[i / 4][i % 4] = float(i + 1);
+  const Matrix t = Transpose(a);
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j) EXPECT_EQ(t.m[i][j], a.m[j][i]) << "m[" << i << "][" << j << "]";
+  }
+  ExpectMatrix(Transpose(t), a, 0);
+}
+
 TEST(TransformCoord, DividesByW) {
   Matrix m = Matrix::Identity();
   m.m[2][3] = 1;  // w = z + 1

@@ -1,19 +1,12 @@
-// How Graphics comes into being: the mode dialog, the device with its context, the presets and
-// post-processing, then the window and the default swap chain; presentation and teardown.
+// The mode dialog's side of start-up: the adapters and display modes it offers, its procedure, and
+// the display a command line chooses instead of it.
 
 #include <algorithm>
 #include <cstring>
 
-#include "core/init_sequence.hpp"
 #include "core/log.hpp"
-#include "graphics/debug_api.hpp"
-#include "graphics/finite_check.hpp"
-#include "graphics/pass_timer.hpp"
-#include "graphics/fullscreen_effect.hpp"
-#include "graphics/gpu_objects.hpp"
-#include "graphics/graphics.hpp"
-#include "graphics/graphics_context.hpp"
 #include "gpu/adapters.hpp"
+#include "graphics/graphics.hpp"
 #include "platform/dialog/mode_dialog.hpp"
 #include "platform/window/window.hpp"
 
@@ -31,11 +24,15 @@ DisplayChoice g_displayChoice;
 constexpr INT_PTR HANDLED = 1;
 constexpr INT_PTR NOT_HANDLED = 0;
 
+}  // namespace
+
 uint32_t RefreshRate(const ModeDesc& mode) {
   return mode.RefreshRate.Denominator ? mode.RefreshRate.Numerator / mode.RefreshRate.Denominator : 0;
 }
 
-}  // namespace
+const DisplayChoice* Graphics::CommandLineDisplay() {
+  return g_hasDisplayChoice ? &g_displayChoice : nullptr;
+}
 
 void Graphics::SetAdapterSource(AdapterSource source) {
   g_adapterSource = source ? source : &gpu::EnumerateAdapters;
@@ -140,100 +137,6 @@ INT_PTR Graphics::ModeDialogProc(HWND dialog, uint32_t message, WPARAM wParam, L
     default:
       return NOT_HANDLED;
   }
-}
-
-// ------------------------------------------------------------------------------------------------
-
-bool Graphics::CreateWithConfigDialog(void* hinstance, WNDPROC wndProc) {
-  g_Graphics = new Graphics();
-  bool quit = false;
-  if (!g_Graphics->CreateDevice(hinstance, &quit) || quit) return false;
-  const bool headless = g_hasDisplayChoice && g_displayChoice.headless;
-  g_Graphics->_defaultSwapChainHandle = g_Graphics->CreateDefaultSwapChain(wndProc, headless);
-  g_Graphics->_defaultSwapChain = g_Graphics->GetSwapChain(g_Graphics->_defaultSwapChainHandle);
-  if (!g_Graphics->_defaultSwapChainHandle) return false;
-  if (!g_Graphics->_windowed) platform::ShowCursor(false);
-  return true;
-}
-
-bool Graphics::CreateDevice(void*, bool* quit) {
-  EnterScope();
-  *quit = false;
-  if (g_hasDisplayChoice) {
-    // The command line chose: no dialog.
-    _adapterIndex = 0;
-    _modeIndex = 0;
-    _width = g_displayChoice.width;
-    _height = g_displayChoice.height;
-    _windowed = g_displayChoice.windowed;
-    _adapters.assign(1, AdapterInfo{});
-    _adapters[0].modes.push_back({_width, _height, {60, 1}});
-  } else {
-    const INT_PTR result = DialogBoxParam(MODE_DIALOG, nullptr, &Graphics::ModeDialogProc, 0);
-    // No mode to choose from is declining too: nothing could be configured.
-    const bool chosen = result == IDOK && _modeIndex >= 0 && size_t(_adapterIndex) < _adapters.size() &&
-                        size_t(_modeIndex) < _adapters[size_t(_adapterIndex)].modes.size();
-    if (!chosen) {
-      *quit = true;
-      LeaveScope();
-      return true;
-    }
-  }
-  if (!CreateDevice()) {
-    RecordFailure(__FILE__, __LINE__, "CreateDevice()");
-    if (!_device) return LeaveScope();
-  }
-  InitDefaultDescs();
-  _postProcess = new FullscreenEffect(_graphicsContext);
-  INIT_SOFT(_postProcess->Init());
-  return LeaveScope();
-}
-
-bool Graphics::CreateDevice() {
-  FeatureLevel level = FeatureLevel(0);
-  if (!gpu::CreateDevice(&_device, &level, &_immediateContext)) return false;
-  _featureLevel = level;
-  LOG_INFO << "Using adapter: " << _device->AdapterDescription();
-  _graphicsContext = new GraphicsContext(_immediateContext);
-  return _featureLevel >= D3D_FEATURE_LEVEL_9_3;
-}
-
-HWND Graphics::CreateAppWindow(WNDPROC wndProc) {
-  platform::WindowDesc desc;
-  desc.title = WINDOW_TITLE;
-  desc.width = int(_width);
-  desc.height = int(_height);
-  desc.fullscreen = !_windowed;
-  desc.refreshRate = int(RefreshRate(_adapters[size_t(_adapterIndex)].modes[size_t(_modeIndex)]));
-  desc.procedure = wndProc;
-  HWND window = platform::CreateAppWindow(desc);
-  if (!window) return nullptr;
-  // Make the client area exactly the chosen size.
-  Rect client, outer;
-  GetClientRect(window, &client);
-  GetWindowRect(window, &outer);
-  SetWindowPos(window, nullptr, -1, -1, (outer.right - outer.left) + int(_width) - (client.right - client.left),
-               (outer.bottom - outer.top) + int(_height) - (client.bottom - client.top),
-               SWP_NOZORDER | SWP_NOOWNERZORDER);
-  ShowWindow(window, SW_SHOW);
-  return window;
-}
-
-void Graphics::Present() {
-  if (_defaultSwapChain && _defaultSwapChain->_swapChain) _defaultSwapChain->_swapChain->Present(vsync ? 1 : 0, 0);
-}
-
-Graphics::~Graphics() {
-  _finiteCheck.reset();  // the watchers hold the context, which goes with the device
-  _passTimer.reset();
-  delete _graphicsContext;
-  delete _postProcess;
-  for (uint32_t i = 0; i < _swapChains.count; ++i) {
-    if (_swapChains.entries[i]) delete _swapChains.entries[i]->_swapChain;
-  }
-  // The device owns every object in the tables and frees them with itself.
-  delete _device;
-  if (g_Graphics == this) g_Graphics = nullptr;
 }
 
 }  // namespace kelv

@@ -1,10 +1,10 @@
-#include "effects/tubes_system.hpp"
+#include "effects/split_tubes.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "blackboard/blackboard.hpp"
+#include "effects/blackboard_reads.hpp"
 #include "engine/timer.hpp"
 #include "support/random.hpp"
 
@@ -38,7 +38,7 @@ float DrawSplitUniform() { return DrawRandom(Random().uniform, splitCursors.unif
 float DrawSplitSpread() { return DrawRandom(Random().spread25, splitCursors.spread); }
 
 void TubeSystem::GenerateTubes() {
-  GenerateTubes(g_Blackboard != nullptr ? g_Blackboard->GetFloat("split.speedMean", 0.0f) : 0.0f);
+  GenerateTubes(BlackboardFloat("split.speedMean"));
 }
 
 void TubeSystem::GenerateTubes(float speedMean) {

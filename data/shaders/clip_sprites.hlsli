@@ -1,4 +1,5 @@
-// Point particles expanded to camera-facing textured squares in the geometry stage.
+// Point particles expanded to camera-facing textured squares in the geometry stage, as the intro's
+// rings and the credits' wave draw them.
 //
 // A particle arrives as one point; the square around it is built in clip space, so its size is a
 // world size that shrinks with distance. The scale per screen axis is the length of the first
@@ -15,6 +16,14 @@ struct ParticlePoint {
   float4 pos : SV_Position;
   float4 data : TEXCOORD0;
 };
+
+// Every point is handed on as it came: the geometry stage, which owns the constants, places it.
+ParticlePoint VsParticle(float4 position : POSITION) {
+  ParticlePoint p;
+  p.pos = float4(position.xyz, 1.0);
+  p.data = position;
+  return p;
+}
 
 struct SpriteVertex {
   float4 pos : SV_Position;

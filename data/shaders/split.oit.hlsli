@@ -1,7 +1,7 @@
 // Weighted blended transparency for the split: every translucent surface adds its premultiplied
 // colour, scaled by a weight that favours what is near the camera, to the accumulation target,
 // and multiplies the revealage target by (1 - alpha). The composite divides the sum by the summed
-// weights, which needs no sorting. Included by the mesh and particle shaders; no entries here.
+// weights, which needs no sorting. Included by the sky, mesh and particle shaders; no entries here.
 
 // The sun the sky, the glass and the composite agree on: far away, up and toward +z.
 static const float3 SUN_DIR = float3(0.0, 0.19611614, 0.98058068);

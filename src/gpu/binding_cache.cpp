@@ -1,0 +1,219 @@
+// Handing the context's bindings over to OpenGL at a draw or dispatch: each Apply* compares what
+// is wanted with what the binding cache says OpenGL holds, and calls OpenGL only for what differs.
+
+#include "gpu/binding_cache.hpp"
+
+#include <algorithm>
+
+#include "gpu/opengl.hpp"
+
+namespace kelv::gpu {
+
+namespace {
+
+using ImageBinding = BindingCache::ImageBinding;
+using VertexBufferBindings = BindingCache::VertexBufferBindings;
+constexpr uint32_t GL_BINDINGS = BindingCache::GL_BINDINGS;
+
+const BlendDesc DEFAULT_BLEND{};
+const DepthStencilDesc DEFAULT_DEPTH_STENCIL{};
+const RasterizerDesc DEFAULT_RASTERIZER{};
+
+}  // namespace
+
+BindingCache::Bound::Bound() {
+  std::fill(std::begin(programs), std::end(programs), UNKNOWN);
+  std::fill(std::begin(uniformBuffers), std::end(uniformBuffers), UNKNOWN);
+  std::fill(std::begin(textures), std::end(textures), UNKNOWN);
+  std::fill(std::begin(samplers), std::end(samplers), UNKNOWN);
+}
+
+void DeviceContext::InvalidateGlState() { _bindingCache->bound = BindingCache::Bound{}; }
+
+// Resources of one stage's shader, each to the OpenGL binding point its container names. A point
+// that already holds the same object is left alone.
+void DeviceContext::ApplyResources(ShaderStage stage) {
+  const StageBindings& bindings = _stages[uint32_t(stage)];
+  if (!bindings.shader) return;
+  BindingCache::Bound& bound = _bindingCache->bound;
+  // True when the point must be (re)bound to value; remembers value as bound.
+  auto changes = [](uint32_t* cache, uint32_t point, uint32_t value) {
+    if (point >= GL_BINDINGS) return true;
+    const bool changed = cache[point] != value;
+    cache[point] = value;
+    return changed;
+  };
+  for (const ShaderBinding& binding : bindings.shader->_bindings) {
+    const uint32_t point = binding.glBinding;
+    switch (binding.kind) {
+      case BindingKind::ConstantBuffer: {
+        Buffer* buffer =
+            binding.slot < MAX_CONSTANT_BUFFERS ? bindings.constantBuffers[binding.slot] : nullptr;
+        const GLuint name = buffer ? buffer->_glBuffer : 0;
+        if (changes(bound.uniformBuffers, point, name))
+          glBindBufferBase(GL_UNIFORM_BUFFER, point, name);
+        break;
+      }
+      case BindingKind::SampledTexture:
+      case BindingKind::LoadedTexture: {
+        ShaderResourceView* view =
+            binding.slot < MAX_SHADER_RESOURCES ? bindings.resources[binding.slot] : nullptr;
+        SamplerState* sampler =
+            binding.kind == BindingKind::SampledTexture && binding.samplerSlot < MAX_SAMPLERS
+                ? bindings.samplers[binding.samplerSlot]
+                : nullptr;
+        const GLuint texture = view ? view->_texture->_glTexture : 0;
+        const GLuint samplerName = sampler ? sampler->_glSampler : _defaultSampler;
+        if (changes(bound.textures, point, texture)) glBindTextureUnit(point, texture);
+        if (changes(bound.samplers, point, samplerName)) glBindSampler(point, samplerName);
+        break;
+      }
+      case BindingKind::Image: {
+        UnorderedAccessView* view =
+            binding.slot < MAX_UNORDERED_ACCESS_VIEWS ? _unorderedAccessViews[binding.slot] : nullptr;
+        const ImageBinding image =
+            view ? ImageBinding{view->_texture->_glTexture, GLint(view->_desc.Texture2D.MipSlice),
+                                TextureFormatOf(view->_texture->_desc.Format)->internalFormat}
+                 : ImageBinding{0, 0, GL_RGBA8};
+        if (point < GL_BINDINGS && bound.images[point] == image) break;
+        if (point < GL_BINDINGS) bound.images[point] = image;
+        glBindImageTexture(point, image.texture, image.level, GL_FALSE, 0, GL_READ_WRITE, image.format);
+        break;
+      }
+    }
+  }
+}
+
+// The program pipeline of the bound stages. No program is ever left in use by glUseProgram outside
+// a dispatch, so the pipeline stays the one that draws.
+void DeviceContext::ApplyPrograms(const Shader* vs, const Shader* gs, const Shader* ps) {
+  const GLuint programs[3] = {vs->_glProgram, gs ? gs->_glProgram : 0, ps ? ps->_glProgram : 0};
+  const GLbitfield stages[3] = {GL_VERTEX_SHADER_BIT, GL_GEOMETRY_SHADER_BIT, GL_FRAGMENT_SHADER_BIT};
+  BindingCache::Bound& bound = _bindingCache->bound;
+  if (!bound.pipelineBound) {
+    glUseProgram(0);
+    glBindProgramPipeline(_pipeline);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, _drawFramebuffer);
+    bound.pipelineBound = true;
+  }
+  for (int i = 0; i < 3; ++i) {
+    if (bound.programs[i] == programs[i]) continue;
+    glUseProgramStages(_pipeline, stages[i], programs[i]);
+    bound.programs[i] = programs[i];
+  }
+}
+
+// The vertex array of the bound input layout, holding the bound vertex and index buffers. Each
+// vertex array keeps its buffers as its own state, so only what differs from last time is set.
+void DeviceContext::ApplyVertexArray() {
+  const GLuint vertexArray = _inputLayout ? _inputLayout->_glVertexArray : _emptyVertexArray;
+  VertexBufferBindings wanted;
+  for (uint32_t slot = 0; slot < MAX_VERTEX_BUFFERS; ++slot) {
+    wanted.buffers[slot] = _vertexBuffers[slot] ? _vertexBuffers[slot]->_glBuffer : 0;
+    wanted.offsets[slot] = _offsets[slot];
+    wanted.strides[slot] = _strides[slot];
+  }
+  wanted.elements = _indexBuffer ? _indexBuffer->_glBuffer : 0;
+  BindingCache::Bound& bound = _bindingCache->bound;
+  auto [held, added] = _bindingCache->vertexArrays.try_emplace(vertexArray);
+  if (added || held->second != wanted) {
+    for (GLuint slot = 0; slot < MAX_VERTEX_BUFFERS; ++slot) {
+      glVertexArrayVertexBuffer(vertexArray, slot, wanted.buffers[slot], GLintptr(wanted.offsets[slot]),
+                                GLsizei(wanted.strides[slot]));
+    }
+    glVertexArrayElementBuffer(vertexArray, wanted.elements);
+    held->second = wanted;
+  }
+  if (bound.vertexArray != vertexArray) {
+    glBindVertexArray(vertexArray);
+    bound.vertexArray = vertexArray;
+  }
+}
+
+void DeviceContext::ApplyBlendState() {
+  BindingCache::Bound& bound = _bindingCache->bound;
+  if (bound.blendKnown && bound.blend == _blendState &&
+      std::equal(_blendFactor, _blendFactor + 4, bound.blendFactor))
+    return;
+  bound.blendKnown = true;
+  bound.blend = _blendState;
+  std::copy(_blendFactor, _blendFactor + 4, bound.blendFactor);
+
+  const BlendDesc& blend = _blendState ? _blendState->_desc : DEFAULT_BLEND;
+  glBlendColor(_blendFactor[0], _blendFactor[1], _blendFactor[2], _blendFactor[3]);
+  if (blend.AlphaToCoverageEnable) glEnable(GL_SAMPLE_ALPHA_TO_COVERAGE);
+  else glDisable(GL_SAMPLE_ALPHA_TO_COVERAGE);
+  for (GLuint i = 0; i < MAX_RENDER_TARGETS; ++i) {
+    const RenderTargetBlendDesc& target = blend.RenderTarget[blend.IndependentBlendEnable ? i : 0];
+    if (target.BlendEnable) {
+      glEnablei(GL_BLEND, i);
+      glBlendFuncSeparatei(i, GlBlend(target.SrcBlend), GlBlend(target.DestBlend),
+                           GlBlend(target.SrcBlendAlpha), GlBlend(target.DestBlendAlpha));
+      glBlendEquationSeparatei(i, GlBlendOp(target.BlendOp), GlBlendOp(target.BlendOpAlpha));
+    } else {
+      glDisablei(GL_BLEND, i);
+    }
+    const uint8_t mask = target.RenderTargetWriteMask;
+    glColorMaski(i, mask & 1, (mask >> 1) & 1, (mask >> 2) & 1, (mask >> 3) & 1);
+  }
+}
+
+void DeviceContext::ApplyDepthStencilState() {
+  BindingCache::Bound& bound = _bindingCache->bound;
+  if (bound.depthKnown && bound.depthStencil == _depthStencilState) return;
+  bound.depthKnown = true;
+  bound.depthStencil = _depthStencilState;
+
+  const DepthStencilDesc& depth = _depthStencilState ? _depthStencilState->_desc : DEFAULT_DEPTH_STENCIL;
+  if (depth.DepthEnable) {
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GlComparison(depth.DepthFunc));
+    glDepthMask(GlDepthWriteMask(depth.DepthWriteMask));
+  } else {
+    glDisable(GL_DEPTH_TEST);
+  }
+  glDisable(GL_STENCIL_TEST);
+}
+
+void DeviceContext::ApplyRasterizerState() {
+  BindingCache::Bound& bound = _bindingCache->bound;
+  if (bound.rasterizerKnown && bound.rasterizer == _rasterizerState) return;
+  bound.rasterizerKnown = true;
+  bound.rasterizer = _rasterizerState;
+
+  const RasterizerDesc& raster = _rasterizerState ? _rasterizerState->_desc : DEFAULT_RASTERIZER;
+  glPolygonMode(GL_FRONT_AND_BACK, GlFillMode(raster.FillMode));
+  if (raster.CullMode == D3D11_CULL_NONE) {
+    glDisable(GL_CULL_FACE);
+  } else {
+    glEnable(GL_CULL_FACE);
+    glCullFace(GlCulledFace(raster.CullMode));
+  }
+  // The upper-left origin keeps OpenGL's winding as seen on screen, so the names carry over.
+  glFrontFace(raster.FrontCounterClockwise ? GL_CCW : GL_CW);
+  if (raster.DepthClipEnable) glDisable(GL_DEPTH_CLAMP);
+  else glEnable(GL_DEPTH_CLAMP);
+  if (raster.DepthBias != 0 || raster.SlopeScaledDepthBias != 0.0f) {
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(raster.SlopeScaledDepthBias, float(raster.DepthBias));
+  } else {
+    glDisable(GL_POLYGON_OFFSET_FILL);
+  }
+}
+
+void DeviceContext::ApplyViewports() {
+  BindingCache::Bound& bound = _bindingCache->bound;
+  if (bound.viewportsKnown && bound.viewportCount == _viewportCount &&
+      std::equal(_viewports, _viewports + _viewportCount, bound.viewports))
+    return;
+  bound.viewportsKnown = true;
+  bound.viewportCount = _viewportCount;
+  std::copy(_viewports, _viewports + _viewportCount, bound.viewports);
+  for (GLuint i = 0; i < _viewportCount; ++i) {
+    const Viewport& v = _viewports[i];
+    glViewportIndexedf(i, v.TopLeftX, v.TopLeftY, v.Width, v.Height);
+    glDepthRangeIndexed(i, v.MinDepth, v.MaxDepth);
+  }
+}
+
+}  // namespace kelv::gpu

@@ -1,0 +1,61 @@
+#pragma once
+// The immediate context's record of what OpenGL has bound, as the context last handed it over:
+// handing over the same again is skipped. The Apply* functions of the context that consult it are
+// in binding_cache.cpp. Internal to the GPU layer.
+
+#include <compare>
+#include <cstdint>
+#include <map>
+
+#include "gpu/context.hpp"
+
+namespace kelv::gpu {
+
+struct BindingCache {
+  // Marks what the context cannot vouch for (at first, and after OpenGL was used elsewhere).
+  static constexpr uint32_t UNKNOWN = 0xFFFFFFFF;
+  // Binding points are those the shader compiler assigns, BINDINGS_PER_STAGE a stage.
+  static constexpr uint32_t GL_BINDINGS = 4 * BINDINGS_PER_STAGE;
+
+  struct ImageBinding {
+    uint32_t texture = UNKNOWN;
+    int32_t level = 0;
+    uint32_t format = 0;
+    auto operator<=>(const ImageBinding&) const = default;
+  };
+
+  // What the context's OpenGL state holds. InvalidateGlState forgets all of it.
+  struct Bound {
+    Bound();
+    bool pipelineBound = false;  // the program pipeline and the draw framebuffer, no program in use
+    uint32_t programs[3];        // vertex, geometry and fragment stages of the pipeline
+    uint32_t vertexArray = UNKNOWN;
+    bool blendKnown = false, depthKnown = false, rasterizerKnown = false, viewportsKnown = false;
+    const BlendState* blend = nullptr;
+    float blendFactor[4] = {};
+    const DepthStencilState* depthStencil = nullptr;
+    const RasterizerState* rasterizer = nullptr;
+    Viewport viewports[MAX_VIEWPORTS] = {};
+    uint32_t viewportCount = 0;
+    uint32_t uniformBuffers[GL_BINDINGS];
+    uint32_t textures[GL_BINDINGS];
+    uint32_t samplers[GL_BINDINGS];
+    ImageBinding images[GL_BINDINGS] = {};
+  };
+
+  // The buffers a vertex array holds as its own state.
+  struct VertexBufferBindings {
+    uint32_t buffers[MAX_VERTEX_BUFFERS] = {};
+    uint32_t offsets[MAX_VERTEX_BUFFERS] = {};
+    uint32_t strides[MAX_VERTEX_BUFFERS] = {};
+    uint32_t elements = 0;
+    auto operator<=>(const VertexBufferBindings&) const = default;
+  };
+
+  Bound bound;
+  // What each vertex array holds. Kept when the bindings are forgotten: the vertex arrays are
+  // the layer's own objects, which only the context changes.
+  std::map<uint32_t, VertexBufferBindings> vertexArrays;
+};
+
+}  // namespace kelv::gpu

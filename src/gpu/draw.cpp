@@ -1,0 +1,147 @@
+// Draws and dispatches: what must hold before a draw runs, handing the bindings over to OpenGL,
+// and the check that OpenGL can run the bound programs together.
+
+#include "gpu/context.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "core/log.hpp"
+#include "gpu/opengl.hpp"
+
+namespace kelv::gpu {
+
+namespace {
+
+constexpr uint32_t VERTEX = uint32_t(ShaderStage::Vertex);
+constexpr uint32_t PIXEL = uint32_t(ShaderStage::Pixel);
+constexpr uint32_t GEOMETRY = uint32_t(ShaderStage::Geometry);
+constexpr uint32_t COMPUTE = uint32_t(ShaderStage::Compute);
+
+// How the log names a primitive, for a geometry shader fed another primitive than it takes.
+const char* PrimitiveName(GLenum primitive) {
+  switch (primitive) {
+    case GL_POINTS: return "points";
+    case GL_LINES: return "lines";
+    case GL_LINES_ADJACENCY: return "lines with adjacency";
+    case GL_TRIANGLES: return "triangles";
+    case GL_TRIANGLES_ADJACENCY: return "triangles with adjacency";
+    default: return "an unknown primitive";
+  }
+}
+
+}  // namespace
+
+// Hands what a draw reads over to OpenGL: the programs first, as the pipeline check needs them in
+// the pipeline, then the vertex arrays, state objects, viewports and each stage's resources.
+bool DeviceContext::PrepareDraw() {
+  Shader* vs = _stages[VERTEX].shader;
+  if (!vs || !KnownTopology(_topology)) return false;  // nothing Direct3D would draw
+  // Without a colour or depth target the draw has nowhere to go (OpenGL would report an
+  // incomplete framebuffer instead).
+  if (!_depthView && std::none_of(_renderTargets, _renderTargets + MAX_RENDER_TARGETS,
+                                  [](const RenderTargetView* view) { return view != nullptr; })) {
+    return false;
+  }
+  Shader* gs = _stages[GEOMETRY].shader;
+  Shader* ps = _stages[PIXEL].shader;
+  ApplyPrograms(vs, gs, ps);
+  if (!PipelineUsable(vs, gs, ps)) return false;
+  ApplyVertexArray();
+  ApplyBlendState();
+  ApplyDepthStencilState();
+  ApplyRasterizerState();
+  ApplyViewports();
+  ApplyResources(ShaderStage::Vertex);
+  ApplyResources(ShaderStage::Geometry);
+  ApplyResources(ShaderStage::Pixel);
+  return true;
+}
+
+// Separable programs are linked one by one, so how they fit together is only checked at a draw: two
+// stages sampling one texture unit as different targets, a geometry shader fed another primitive
+// than it takes (and, on drivers that compare them strictly, stage interfaces that do not match)
+// make OpenGL refuse the draw. Validation names the reason; without it the only trace would be an
+// error per draw, or nothing on the screen.
+bool DeviceContext::PipelineUsable(const Shader* vs, const Shader* gs, const Shader* ps) {
+  const PipelineKey key{vs, gs, ps, _topology};
+  if (key == _lastPipeline) return _lastPipelineUsable;
+  _lastPipeline = key;
+  const auto [checked, added] = _checkedPipelines.try_emplace(key, true);
+  if (!added) return _lastPipelineUsable = checked->second;
+  _lastPipelineUsable = true;
+
+  std::string problem;
+  if (gs) {
+    GLint input = 0;
+    glGetProgramiv(gs->_glProgram, GL_GEOMETRY_INPUT_TYPE, &input);
+    const GLenum fed = GeometryInputOf(_topology);
+    if (GLenum(input) != fed)
+      problem = std::string("the geometry shader takes ") + PrimitiveName(GLenum(input)) +
+                " but the draw gives " + PrimitiveName(fed);
+  }
+  if (problem.empty()) {
+    glValidateProgramPipeline(_pipeline);
+    GLint valid = GL_FALSE;
+    glGetProgramPipelineiv(_pipeline, GL_VALIDATE_STATUS, &valid);
+    if (!valid) {
+      std::string log(4096, '\0');
+      GLsizei length = 0;
+      glGetProgramPipelineInfoLog(_pipeline, GLsizei(log.size()), &length, log.data());
+      log.resize(size_t(length));
+      while (!log.empty() && (log.back() == '\n' || log.back() == ' ')) log.pop_back();
+      problem = "the program pipeline does not validate: " + (log.empty() ? "no reason given" : log);
+    }
+  }
+  if (problem.empty()) return true;
+
+  checked->second = _lastPipelineUsable = false;
+  _device->CountError();
+  LOG_ERROR << "Draws with vertex program " << vs->_glProgram << ", geometry program "
+            << (gs ? gs->_glProgram : 0) << ", pixel program " << (ps ? ps->_glProgram : 0)
+            << " are skipped: " << problem;
+  return false;
+}
+
+void DeviceContext::Draw(uint32_t vertexCount, uint32_t startVertex) {
+  if (!PrepareDraw()) return;
+  glDrawArrays(GlTopology(_topology), GLint(startVertex), GLsizei(vertexCount));
+  if (!_passObservers.empty()) {
+    PassWrites writes{.shader = _stages[PIXEL].shader, .topology = _topology, .elements = vertexCount};
+    ReportWrites(writes);
+  }
+}
+
+void DeviceContext::DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex) {
+  if (!_indexBuffer || !PrepareDraw()) return;
+  const GLenum indexType = GlIndexType(_indexFormat);
+  const uint32_t indexBytes = indexType == GL_UNSIGNED_SHORT ? 2 : 4;
+  const uintptr_t offset = _indexOffset + uintptr_t(startIndex) * indexBytes;
+  glDrawElementsBaseVertex(GlTopology(_topology), GLsizei(indexCount), indexType,
+                           reinterpret_cast<const void*>(offset), baseVertex);
+  if (!_passObservers.empty()) {
+    PassWrites writes{.shader = _stages[PIXEL].shader, .topology = _topology, .elements = indexCount};
+    ReportWrites(writes);
+  }
+}
+
+// Direct3D orders a dispatch's writes before whatever comes next; OpenGL needs a barrier for that.
+// The barrier before the dispatch makes draws still in flight finish first: Mesa's llvmpipe can
+// otherwise start a compute shader that reads a target while its last tiles are being drawn, and
+// the picture then depends on thread timing.
+void DeviceContext::Dispatch(uint32_t groupsX, uint32_t groupsY, uint32_t groupsZ) {
+  Shader* cs = _stages[COMPUTE].shader;
+  if (!cs) return;
+  glUseProgram(cs->_glProgram);
+  ApplyResources(ShaderStage::Compute);
+  glMemoryBarrier(GL_ALL_BARRIER_BITS);
+  glDispatchCompute(groupsX, groupsY, groupsZ);
+  glMemoryBarrier(GL_ALL_BARRIER_BITS);
+  glUseProgram(0);
+  if (!_passObservers.empty()) {
+    PassWrites writes{.shader = cs, .dispatch = true, .elements = groupsX * groupsY * groupsZ};
+    ReportWrites(writes);
+  }
+}
+
+}  // namespace kelv::gpu
