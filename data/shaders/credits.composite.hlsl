@@ -8,15 +8,13 @@ Texture2D Particles : register(t0);
 Texture2D ParticleGlow : register(t1);
 Texture2D Texts : register(t2);
 
-// The level every layer is cleared to. The text pictures draw opaquely, so inside their rectangles
-// their black background replaces it: taken off everywhere, the rectangles do not show as darker
-// boxes over the rest of the layer.
-static const float CLEAR_LEVEL = 0.01;
-
 float4 PsComposite(QuadVertex v) : SV_Target {
   float3 particles = Particles.Sample(LinearClamp, v.uv).rgb;
   float3 glow = ParticleGlow.Sample(LinearClamp, v.uv).rgb;
-  float3 texts = max(Texts.Sample(LinearClamp, TextLayerUv(v.uv)).rgb - CLEAR_LEVEL, 0.0);
+  // Every layer is cleared to clearLevel. The text pictures draw opaquely, so inside their
+  // rectangles their black background replaces it: taken off everywhere, the rectangles do not
+  // show as darker boxes over the rest of the layer.
+  float3 texts = max(Texts.Sample(LinearClamp, TextLayerUv(v.uv)).rgb - clearLevel, 0.0);
   float3 color = particles + glow * 1.5 + texts * 1.5;
   return float4(TonemapChannels(color, exposure, minWhite), 1.0);
 }

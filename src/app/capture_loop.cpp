@@ -90,15 +90,16 @@ bool App::RunCapture() {
   const uint32_t width = swapChain->width, height = swapChain->height;
 
   platform::ProgramPipe ffmpeg;
-  bool video = !cl.captureVideo.empty();
-  if (std::string error; video && !ffmpeg.Start(FfmpegArguments(cl, width, height, _appRoot + "/" +
-                                                                g_DemoEngine->_settings.soundtrack), error)) {
-    if (!pictures) {
-      std::fprintf(stderr, "orvane: --capture-video needs ffmpeg: %s\n", error.c_str());
-      return false;
-    }
-    std::fprintf(stderr, "orvane: no video: %s; the frames go to %s\n", error.c_str(), cl.captureDir.c_str());
-    video = false;
+  const bool video = !cl.captureVideo.empty();
+  std::string soundtrack = SoundtrackPath();
+  if (video && !platform::IsRegularFile(soundtrack.c_str())) {
+    std::fprintf(stderr, "orvane: the soundtrack %s is missing; the video is silent\n", soundtrack.c_str());
+    soundtrack.clear();
+  }
+  // Asked for a video, the capture is one: no ffmpeg is a failure, not a capture without it.
+  if (std::string error; video && !ffmpeg.Start(FfmpegArguments(cl, width, height, soundtrack), error)) {
+    std::fprintf(stderr, "orvane: --capture-video needs ffmpeg: %s\n", error.c_str());
+    return false;
   }
 
   // PNG compression is the slow part; the workers share it. The pipe takes the frames as they are.

@@ -94,12 +94,15 @@ bool App::Init(void* hinstance) {
   ScratchInit();
   InitNoise();
   g_DemoEngine = new DemoEngine();
+  // A capture renders offline: its music is heard nowhere, so no sound device is opened.
+  if (_commandLine.Capturing()) g_DemoEngine->PlayWithoutSoundDevice();
   RegisterEffectFactories(*g_DemoEngine);
   INIT_HARD(g_DemoEngine->Init(_settings.demo_config.c_str(), hinstance));
   if (_commandLine.loopEnd >= 0) {
     g_DemoEngine->SetLoop(SecondsToTicks(_commandLine.loopStart), SecondsToTicks(_commandLine.loopEnd));
   }
-  _initTime = PerformanceCounter() - start;
+  // The time a person spends choosing a mode is theirs, not start-up's.
+  _initTime = PerformanceCounter() - start - g_Graphics->ModeDialogTime();
   return LeaveScope();
 }
 

@@ -40,6 +40,9 @@ class App {
   // False with the reason in error: a command-line mistake.
   bool CheckOutputs(std::string& error);
 
+  // The soundtrack the demo plays, as an absolute path.
+  std::string SoundtrackPath() const;
+
   // Climbs from the working directory to the one holding `filename` and stays there.
   bool FindAppRoot(const char* filename, std::string& root);
   bool LoadSettings();

@@ -9,8 +9,8 @@
 #include "app/kelv.hpp"
 #include "core/init_sequence.hpp"
 #include "parser/input_buffer.hpp"
-#include "platform/system/environment.hpp"
 #include "platform/system/file_system.hpp"
+#include "platform/system/program_pipe.hpp"
 #include "platform/system/stop_signal.hpp"
 #include "platform/window/message_box.hpp"
 #include "support/random.hpp"
@@ -38,12 +38,16 @@ int main(int argc, char** argv) {
     return 1;
   }
   ResolveOutputPaths(commandLine, startDir);
+  // A video was asked for: without ffmpeg there would be none, so say so before anything starts.
+  if (!commandLine.captureVideo.empty() && !platform::ProgramOnPath("ffmpeg")) {
+    std::fprintf(stderr, "orvane: --capture-video needs ffmpeg, which is not on the PATH (install it, or "
+                         "capture frames with --capture DIR)\n");
+    return 2;
+  }
   if (!commandLine.captureDir.empty() && !PrepareCaptureDir(commandLine.captureDir, error)) {
     std::fprintf(stderr, "orvane: %s\n", error.c_str());
     return 2;
   }
-  // A capture is silent: the soundtrack still sets the pace of nothing, and no device is needed.
-  if (commandLine.Capturing()) platform::SetEnvironmentVariable("SDL_AUDIODRIVER", "dummy");
   // A capture is the same on every run, whatever the threads' timing.
   if (commandLine.Capturing()) SetFixedDrawOrder(true);
   platform::KeepSignalsFromSdl();

@@ -7,11 +7,13 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <system_error>
 #include <utility>
 
 #include "app/kelv.hpp"
 #include "engine/demo_engine.hpp"
+#include "live/live_tuning.hpp"
 #include "platform/system/clock.hpp"
 #include "platform/system/file_system.hpp"
 
@@ -54,21 +56,26 @@ bool PrepareCaptureDir(const std::string& dir, std::string& error) {
   return true;
 }
 
+std::string App::SoundtrackPath() const { return AbsoluteFrom(_appRoot, g_DemoEngine->_settings.soundtrack); }
+
 bool App::CheckOutputs(std::string& error) {
-  const std::string soundtrack = AbsoluteFrom(_appRoot, g_DemoEngine->_settings.soundtrack);
+  const std::string soundtrack = SoundtrackPath();
   const std::string read[] = {_appRoot + "/resources.dat", soundtrack, platform::ExecutablePath()};
-  const std::pair<const char*, const std::string*> outputs[] = {{"--stats", &_commandLine.statsFile},
-                                                                {"--capture-video", &_commandLine.captureVideo}};
+  // --stats FILE writes FILE-passes.csv beside it: both are outputs.
+  const std::string& stats = _commandLine.statsFile;
+  const std::string passes = stats.empty() ? std::string() : StatsWriter::PassesPath(stats);
+  const std::pair<const char*, std::string> outputs[] = {
+      {"--stats", stats}, {"--stats", passes}, {"--capture-video", _commandLine.captureVideo}};
   for (const auto& [option, path] : outputs) {
-    if (path->empty()) continue;
-    for (const std::string& input : read) {
-      if (SameFile(*path, input)) {
-        error = std::string(option) + " " + *path + ": the demo reads this file; it would be overwritten";
-        return false;
-      }
+    if (path.empty()) continue;
+    const bool readByLiveTuning = _live && _live->ReadsFrom(path);
+    if (readByLiveTuning || std::any_of(std::begin(read), std::end(read),
+                                        [&](const std::string& input) { return SameFile(path, input); })) {
+      error = std::string(option) + " " + path + ": the demo reads this file; it would be overwritten";
+      return false;
     }
-    if (std::error_code unreadable; fs::is_directory(*path, unreadable)) {
-      error = std::string(option) + " " + *path + ": is a folder, not a file";
+    if (std::error_code unreadable; fs::is_directory(path, unreadable)) {
+      error = std::string(option) + " " + path + ": is a folder, not a file";
       return false;
     }
   }

@@ -104,6 +104,9 @@ class Blackboard {
   // The text of the generated header for the current store.
   std::string GeneratedHeader() const;
 
+  // The archive name of the sampled curves Create read ("data/scratch.dat"); empty before.
+  const std::string& DataFileName() const { return _dataFileName; }
+
  private:
   template <typename T>
   NameMap<Track<T>>& Tracks();

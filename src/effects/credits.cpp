@@ -140,8 +140,8 @@ bool Credits::Render() {
   // Composite: sharp particles, their glow and the text, tone-mapped into the back buffer.
   _cbComposite._data.exposure = _settings.tonemap.exposure;
   _cbComposite._data.minWhite = _settings.tonemap.min_white;
-  _cbComposite._data.pad0[0] = 0.0f;
-  _cbComposite._data.pad0[1] = 0.0f;
+  _cbComposite._data.clearLevel = CLEAR_COLOR[0];  // the shader takes it off the text layer
+  _cbComposite._data.pad0 = 0.0f;
   _cbComposite.Set(_ctx, Pixel, 0);
   const ObjectHandle inputs[3] = {particles, glow, text};
   post->Execute(inputs, 3, swapChain->renderTarget, size, depth, _compositeBundle.objects._ps, false);

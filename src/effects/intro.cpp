@@ -219,7 +219,7 @@ bool Intro::Update(const UpdateState& state) {
   _cbParticle._data.world = Matrix::Identity();
   _cbParticle._data.viewProj = Transpose(Multiply(_freeflyCamera._view, _freeflyCamera._proj));
   _cbText._data.time = _localTime;
-  _cbComposite._data = {1.0f, 1.0f, {0.0f, 0.0f}, _localTime, TicksToSeconds(state.globalTime), {0.0f, 0.0f}};
+  _cbComposite._data = {1.0f, 1.0f, 0.0f, 0.0f, _localTime, TicksToSeconds(state.globalTime), {0.0f, 0.0f}};
 
   // This frame's slice of the particle buffer; a failed map leaves nothing to draw.
   const MapType mapType = BeginParticleFrame(g_vbFrame);
@@ -301,8 +301,8 @@ bool Intro::Render() {
   const ObjectHandle unusedY = target(DXGI_FORMAT_R16G16B16A16_FLOAT, srvUav);
   _cbComposite._data.exposure = _settings.tonemap.exposure;
   _cbComposite._data.minWhite = _settings.tonemap.min_white;
-  _cbComposite._data.pad0[0] = 0.0f;
-  _cbComposite._data.pad0[1] = 0.0f;
+  _cbComposite._data.clearLevel = 0.0f;
+  _cbComposite._data.pad0 = 0.0f;
   _cbComposite.Set(_ctx, Pixel, 0);
   const ObjectHandle inputs[6] = {background, unusedX, unusedY, backgroundBlur, distorted, glow};
   post->Execute(inputs, 6, swapChain->renderTarget, size, depth, _compositeBundle.objects._ps, true, CLEAR_BLACK);

@@ -39,11 +39,13 @@ struct SpriteConstants {
   Matrix viewProj;
 };
 
-// The composite's block: the tone curve's settings, then the effect's times.
+// The composite's block: the tone curve's settings, the level the layers were cleared to (taken
+// off the text layer, whose pictures draw opaquely over it), then the effect's times.
 struct TitleCompositeConstants {
   float exposure;
   float minWhite;
-  float pad0[2];
+  float clearLevel;
+  float pad0;
   float localTime;
   float globalTime;
   float pad1[2];

@@ -82,7 +82,7 @@ void DemoEngine::AddEffect(BaseEffect* effect, int64_t startTime, int64_t endTim
 }
 
 void DemoEngine::OpenSoundtrack() {
-  INIT_SOFT(BASS_Init(-1, 44100, 0, 0, 0));
+  INIT_SOFT(BASS_Init(_soundDevice, 44100, 0, 0, 0));
   INIT_SOFT(_stream = BASS_StreamCreateFile(false, _settings.soundtrack.c_str(), 0, 0, BASS_STREAM_PRESCAN));
 }
 

@@ -47,6 +47,10 @@ class DemoEngine {
   // A second registration under the same name is logged and ignored.
   void RegisterFactory(const std::string& name, EffectFactory factory);
 
+  // Plays the soundtrack on the clock alone, opening no sound device: a capture renders offline and
+  // must be heard nowhere. Call before Init.
+  void PlayWithoutSoundDevice() { _soundDevice = 0; }
+
   // Loads the demo configuration from the archive, creates and initialises its effects, opens the
   // soundtrack and builds the timeline at demo time 0. False after any recorded failure. The
   // application instance is not needed here and may be null.
@@ -92,6 +96,7 @@ class DemoEngine {
   std::unordered_map<std::string, EffectFactory> _effectFactories;
   uint32_t _nextEffectId = 1;
   platform::HSTREAM _stream = 0;
+  int32_t _soundDevice = -1;  // -1: the system's default output; 0: no device at all
   UpdateState _updateState;                 // for effects' first updates
   FixedUpdateState _fixedUpdateState;       // for effects' first fixed steps
   BaseEffect* _forceEffect = nullptr;

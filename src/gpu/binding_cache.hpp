@@ -54,7 +54,8 @@ struct BindingCache {
 
   Bound bound;
   // What each vertex array holds. Kept when the bindings are forgotten: the vertex arrays are
-  // the layer's own objects, which only the context changes.
+  // the layer's own objects, which only the context changes. An entry goes when its vertex array
+  // or a buffer it holds is destroyed (forget.cpp), as OpenGL may give either name out again.
   std::map<uint32_t, VertexBufferBindings> vertexArrays;
 };
 

@@ -10,8 +10,8 @@
 //
 // The context's code is split by concern: context.cpp holds the setters and clears,
 // resource_update.cpp maps and updates, draw.cpp draws and dispatches, binding_cache.cpp hands the
-// bindings to OpenGL (what it already holds is skipped), diagnostics.cpp serves observers,
-// timestamps and read-back.
+// bindings to OpenGL (what it already holds is skipped), forget.cpp drops a destroyed object from
+// the bindings and the binding cache, diagnostics.cpp serves observers, timestamps and read-back.
 
 #include <compare>
 #include <cstdint>
@@ -127,6 +127,11 @@ class DeviceContext {
   // code that calls OpenGL itself between draws (presentation, tests, benchmarks).
   void InvalidateGlState();
 
+  // Internal, called by the device as one of its objects is destroyed: every slot holding it (or a
+  // view of it) is unbound, and nothing remembered of its OpenGL names or its address survives,
+  // so an object made later with the same name or at the same address is bound anew (forget.cpp).
+  void Forget(const DeviceChild* object);
+
   // Observers are called after every draw and dispatch that ran, for diagnostics and measurements
   // of what a pass wrote (they may read textures back). None by default: playback pays one test of
   // an empty list. Add returns the number that removes the observer again.
@@ -172,6 +177,14 @@ class DeviceContext {
   void ApplyDepthStencilState();
   void ApplyRasterizerState();
   void ApplyViewports();
+
+  // What Forget does per kind of object (forget.cpp).
+  void ForgetBuffer(const Buffer* buffer);
+  void ForgetTexture(const Texture2D* texture);
+  void ForgetShader(const Shader* shader);
+  void ForgetInputLayout(const InputLayout* layout);
+  void ForgetSampler(const SamplerState* sampler);
+  void ReattachTargets();  // the framebuffer again, after a target or depth view was unbound
 
   // Draws and dispatches (draw.cpp).
   bool PrepareDraw();  // false when there is nothing to draw with (or nothing that can run)

@@ -14,8 +14,30 @@
 
 namespace kelv::gpu {
 
-Buffer::~Buffer() { glDeleteBuffers(1, &_glBuffer); }
-Texture2D::~Texture2D() { glDeleteTextures(1, &_glTexture); }
+void DeviceChild::TellOwner() {
+  if (_owner) _owner->Forget(this);
+}
+
+Buffer::~Buffer() {
+  TellOwner();
+  glDeleteBuffers(1, &_glBuffer);
+}
+Texture2D::~Texture2D() {
+  TellOwner();
+  glDeleteTextures(1, &_glTexture);
+}
+ShaderResourceView::~ShaderResourceView() {
+  TellOwner();
+}
+RenderTargetView::~RenderTargetView() {
+  TellOwner();
+}
+UnorderedAccessView::~UnorderedAccessView() {
+  TellOwner();
+}
+DepthStencilView::~DepthStencilView() {
+  TellOwner();
+}
 
 namespace {
 
@@ -97,6 +119,11 @@ Device::MemoryUse Device::ObjectMemory() const {
     }
   }
   return use;
+}
+
+// The context goes first when the device does, so the objects it outlives tell no one.
+void Device::Forget(const DeviceChild* object) {
+  if (_context) _context->Forget(object);
 }
 
 void Device::Release(DeviceChild* object) {

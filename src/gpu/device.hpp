@@ -11,8 +11,11 @@
 //   delete device;  // frees every object it made, and the context
 //
 // The device owns everything it creates: callers hold plain pointers, which stay valid until the
-// device is deleted. Objects are never released one by one. The device, its context and its
-// objects are used from the thread that created the device only.
+// device is deleted or the object is given back with Release. An object being destroyed is
+// forgotten by the context first: unbound from every slot that holds it, and dropped from what the
+// binding cache believes OpenGL holds, so a later object that gets the same OpenGL name or address
+// is bound anew. The device, its context and its objects are used from the thread that created the
+// device only.
 //
 // Conventions are Direct3D's: normalised device y grows upward, the viewport's TopLeftY and texture
 // row 0 are the top of the image, pixel-shader positions grow downward, depth runs 0..1, front faces
@@ -29,6 +32,7 @@
 
 namespace kelv::gpu {
 
+class Device;
 class DeviceContext;
 struct GlContext;
 
@@ -36,6 +40,12 @@ struct GlContext;
 // Objects. Made only by the Device; their members are the layer's own business (OpenGL names).
 struct DeviceChild {
   virtual ~DeviceChild() = default;
+  // The device that keeps the object (null until it does). Each destructor tells it first, while
+  // the object's names are still readable.
+  Device* _owner = nullptr;
+
+ protected:
+  void TellOwner();  // the owner's context forgets the object
 };
 
 struct Buffer : DeviceChild {
@@ -55,24 +65,28 @@ struct Texture2D : DeviceChild {
 };
 
 struct ShaderResourceView : DeviceChild {
+  ~ShaderResourceView() override;
   ShaderResourceViewDesc _desc;
   Texture2D* _texture = nullptr;
   void GetDesc(ShaderResourceViewDesc* desc) const { *desc = _desc; }
 };
 
 struct RenderTargetView : DeviceChild {
+  ~RenderTargetView() override;
   RenderTargetViewDesc _desc;
   Texture2D* _texture = nullptr;
   void GetDesc(RenderTargetViewDesc* desc) const { *desc = _desc; }
 };
 
 struct UnorderedAccessView : DeviceChild {
+  ~UnorderedAccessView() override;
   UnorderedAccessViewDesc _desc;
   Texture2D* _texture = nullptr;
   void GetDesc(UnorderedAccessViewDesc* desc) const { *desc = _desc; }
 };
 
 struct DepthStencilView : DeviceChild {
+  ~DepthStencilView() override;
   DepthStencilViewDesc _desc;
   Texture2D* _texture = nullptr;
   void GetDesc(DepthStencilViewDesc* desc) const { *desc = _desc; }
@@ -97,16 +111,19 @@ struct InputLayout : DeviceChild {
 };
 
 struct BlendState : DeviceChild {
+  ~BlendState() override;
   BlendDesc _desc;
   void GetDesc(BlendDesc* desc) const { *desc = _desc; }
 };
 
 struct RasterizerState : DeviceChild {
+  ~RasterizerState() override;
   RasterizerDesc _desc;
   void GetDesc(RasterizerDesc* desc) const { *desc = _desc; }
 };
 
 struct DepthStencilState : DeviceChild {
+  ~DepthStencilState() override;
   DepthStencilDesc _desc;
   void GetDesc(DepthStencilDesc* desc) const { *desc = _desc; }
 };
@@ -159,10 +176,12 @@ class Device {
   HResult CreateDepthStencilState(const DepthStencilDesc* desc, DepthStencilState** out);
   HResult CreateSamplerState(const SamplerDesc* desc, SamplerState** out);
 
-  // Frees an object made by this device at once (null is ignored). For objects that were made but
-  // can no longer be used, e.g. the texture of a view that could not be made; views go before
-  // their texture.
+  // Frees an object made by this device at once (null is ignored): objects that were made but can
+  // no longer be used (the texture of a view that could not be made, a shader that was replaced).
+  // Views go before their texture. The context unbinds the object wherever it is bound.
   void Release(DeviceChild* object);
+  // How many objects the device keeps, of every kind: what replacing objects must not grow.
+  size_t ObjectCount() const { return _objects.size(); }
 
   FeatureLevel GetFeatureLevel() const { return D3D_FEATURE_LEVEL_11_0; }
   void GetImmediateContext(DeviceContext** out) const { *out = _context.get(); }
@@ -187,6 +206,8 @@ class Device {
   // Internal: the OpenGL context the device's objects live in.
   GlContext* Gl() const { return _gl; }
   void CountError() { ++_errorCount; }
+  // Internal: an object of this device is being destroyed; the context forgets it.
+  void Forget(const DeviceChild* object);
 
  private:
   friend HResult CreateDevice(Device** device, FeatureLevel* level, DeviceContext** context);
@@ -194,6 +215,7 @@ class Device {
   template <class T>
   T* Keep(std::unique_ptr<T> object) {
     T* raw = object.get();
+    raw->_owner = this;
     _objects.push_back(std::move(object));
     return raw;
   }

@@ -15,9 +15,27 @@
 
 namespace kelv::gpu {
 
-Shader::~Shader() { glDeleteProgram(_glProgram); }
-InputLayout::~InputLayout() { glDeleteVertexArrays(1, &_glVertexArray); }
-SamplerState::~SamplerState() { glDeleteSamplers(1, &_glSampler); }
+Shader::~Shader() {
+  TellOwner();
+  glDeleteProgram(_glProgram);
+}
+InputLayout::~InputLayout() {
+  TellOwner();
+  glDeleteVertexArrays(1, &_glVertexArray);
+}
+SamplerState::~SamplerState() {
+  TellOwner();
+  glDeleteSamplers(1, &_glSampler);
+}
+BlendState::~BlendState() {
+  TellOwner();
+}
+RasterizerState::~RasterizerState() {
+  TellOwner();
+}
+DepthStencilState::~DepthStencilState() {
+  TellOwner();
+}
 
 namespace {
 
@@ -31,6 +49,7 @@ bool SameSemantic(const char* a, const std::string& b) {
 template <class T>
 HResult Device::CreateShader(ShaderStage stage, const void* bytecode, size_t size, T** out) {
   *out = nullptr;
+  auto shader = std::make_unique<T>();
   ShaderContainer container;
   if (!bytecode || !ReadShaderContainer(bytecode, size, container) || container.stage != stage)
     return E_INVALIDARG;
@@ -48,7 +67,6 @@ HResult Device::CreateShader(ShaderStage stage, const void* bytecode, size_t siz
     GlFailed();
     return E_INVALIDARG;
   }
-  auto shader = std::make_unique<T>();
   shader->_stage = stage;
   shader->_glProgram = program;
   shader->_inputs = std::move(container.inputs);

@@ -129,12 +129,21 @@ bool Graphics::ReplaceShader(ObjectHandle handle, const std::vector<char>& bytes
     }
     if constexpr (std::is_same_v<T, VertexShader>) {
       if (!SameInputs(shader->_inputs, (*entry)->_inputs)) {
+        _device->Release(shader);  // never named nor bound: nothing else knows it
         error = "its vertex inputs changed, which needs a restart";
         return false;
       }
     }
-    _shaderNames[shader] = _shaderNames[*entry];
+    // The old shader goes once the new one stands behind the handle, and its name with it, since
+    // the next shader made may get its address. The context forgets it as it is released.
+    T* old = *entry;
+    const auto name = _shaderNames.find(old);
+    if (name != _shaderNames.end()) {
+      _shaderNames[shader] = std::move(name->second);
+      _shaderNames.erase(old);
+    }
     *entry = shader;
+    _device->Release(old);
     return true;
   };
   switch (handle.GetType()) {

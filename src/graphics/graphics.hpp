@@ -2,7 +2,8 @@
 // Graphics: the one owner of every GPU object. It makes the device through the mode dialog, keeps
 // every shader, buffer, state object, texture, render target, depth buffer and swap chain in a table
 // of its kind, names them by ObjectHandle, and hands pooled render targets and depth buffers out
-// and back. Objects are never destroyed one by one; everything goes when Graphics does.
+// and back. Objects are not destroyed one by one, but for a shader replaced behind its handle;
+// everything goes when Graphics does.
 
 #include <array>
 #include <cstdint>
@@ -161,9 +162,10 @@ class Graphics {
   // the display choice, because the post-processing shaders load while Graphics is being created.
   static void SetShaderSource(ShaderSource* source);
   // Puts a shader made from `bytes` behind an existing shader handle, so everything holding the
-  // handle draws with it from the next bind. The old shader stays with the device (objects are not
-  // released one by one). A vertex shader must read the same inputs as the one it replaces, since
-  // input layouts were matched against those. False with the reason when the bytes are refused.
+  // handle draws with it from the next bind. The old shader is released (and unbound where it was
+  // bound), so live reloads do not pile up programs. A vertex shader must read the same inputs as
+  // the one it replaces, since input layouts were matched against those. False with the reason
+  // when the bytes are refused; a refused shader is released at once.
   bool ReplaceShader(ObjectHandle handle, const std::vector<char>& bytes, std::string& error);
 
   // Textures and targets.
@@ -237,6 +239,7 @@ class Graphics {
   bool _vsyncChoice = true;
   FeatureLevel _featureLevel = FeatureLevel(0);
   bool vsync = true;  // presentation waits for one vertical blank; V toggles it
+  int64_t _modeDialogTime = 0;  // performance-counter ticks the mode dialog was open
 
   // Skips the dialog from now on: CreateWithConfigDialog takes this display instead.
   static void SetDisplayChoice(const DisplayChoice& choice);
@@ -247,6 +250,11 @@ class Graphics {
 
   // The mode dialog's procedure.
   static INT_PTR ModeDialogProc(HWND dialog, uint32_t message, WPARAM wParam, LPARAM lParam);
+
+  // Shows the mode dialog; true when the person chose a mode. How long it waited for them is kept,
+  // so the start-up time can leave it out.
+  bool AskForMode();
+  int64_t ModeDialogTime() const { return _modeDialogTime; }
 
   // Where the dialog gets its adapters: the platform's list unless a test supplies its own.
   using AdapterSource = std::vector<gpu::GraphicsAdapter> (*)();

@@ -42,11 +42,7 @@ bool Graphics::CreateDevice(void*, bool* quit) {
     _adapters.assign(1, AdapterInfo{});
     _adapters[0].modes.push_back({_width, _height, {60, 1}});
   } else {
-    const INT_PTR result = DialogBoxParam(MODE_DIALOG, nullptr, &Graphics::ModeDialogProc, 0);
-    // No mode to choose from is declining too: nothing could be configured.
-    const bool chosen = result == IDOK && _modeIndex >= 0 && size_t(_adapterIndex) < _adapters.size() &&
-                        size_t(_modeIndex) < _adapters[size_t(_adapterIndex)].modes.size();
-    if (!chosen) {
+    if (!AskForMode()) {
       *quit = true;
       LeaveScope();
       return true;

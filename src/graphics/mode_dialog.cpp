@@ -8,6 +8,7 @@
 #include "gpu/adapters.hpp"
 #include "graphics/graphics.hpp"
 #include "platform/dialog/mode_dialog.hpp"
+#include "platform/system/clock.hpp"
 #include "platform/window/window.hpp"
 
 namespace kelv {
@@ -96,6 +97,15 @@ bool Graphics::EnumerateAdaptersAndModes(HWND dialog) {
   CheckDlgButton(dialog, IDC_WINDOWED, BST_UNCHECKED);
   CheckDlgButton(dialog, IDC_VSYNC, BST_CHECKED);
   return true;
+}
+
+bool Graphics::AskForMode() {
+  const int64_t shown = platform::PerformanceCounter();
+  const INT_PTR result = DialogBoxParam(MODE_DIALOG, nullptr, &Graphics::ModeDialogProc, 0);
+  _modeDialogTime = platform::PerformanceCounter() - shown;
+  // No mode to choose from is declining too: nothing could be configured.
+  return result == IDOK && _modeIndex >= 0 && size_t(_adapterIndex) < _adapters.size() &&
+         size_t(_modeIndex) < _adapters[size_t(_adapterIndex)].modes.size();
 }
 
 INT_PTR Graphics::ModeDialogProc(HWND dialog, uint32_t message, WPARAM wParam, LPARAM) {

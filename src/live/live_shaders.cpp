@@ -1,6 +1,7 @@
 #include "live/live_shaders.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,6 +16,36 @@ namespace kelv {
 namespace {
 
 constexpr const char* STEM_FOLDER = "shaders/out/";
+
+// Where the "file:line:" that starts a compiler line ends, and the file it names: the longest of
+// the known files (the source and what it included) followed by ":<digits>:", else what comes
+// before the first ":<digits>:". A path may hold colons; a line number is digits only. npos when
+// the line names no line.
+size_t LineTagEnd(const std::string& text, const std::vector<std::string>& files, std::string& file) {
+  // The end of ":<digits>:" starting at `at`, or npos.
+  auto lineEnd = [&text](size_t at) {
+    if (at >= text.size() || text[at] != ':') return std::string::npos;
+    size_t end = at + 1;
+    while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+    return end > at + 1 && end < text.size() && text[end] == ':' ? end + 1 : std::string::npos;
+  };
+  size_t known = 0;
+  for (const std::string& path : files) {
+    if (path.size() > known && text.rfind(path, 0) == 0 && lineEnd(path.size()) != std::string::npos)
+      known = path.size();
+  }
+  if (known > 0) {
+    file = text.substr(0, known);
+    return lineEnd(known);
+  }
+  for (size_t at = text.find(':'); at != std::string::npos; at = text.find(':', at + 1)) {
+    const size_t end = lineEnd(at);
+    if (end == std::string::npos) continue;
+    file = text.substr(0, at);
+    return end;
+  }
+  return std::string::npos;
+}
 
 gpu::ShaderStage StageOf(ObjectHandle::Type type) {
   switch (type) {
@@ -66,13 +97,16 @@ LiveShaders::Compiled LiveShaders::Compile(const std::string& source, const std:
     const std::string error = "ERROR: ";
     const bool tagged = line.rfind(error, 0) == 0;
     if (tagged) line = line.substr(error.size());
+    // "file:line: text" -> "file:line: error: text", the file as ShortName gives it.
+    std::string file, prefix;
+    const size_t tagEnd = tagged ? LineTagEnd(line, compiled.files, file) : std::string::npos;
+    if (tagEnd != std::string::npos) {
+      prefix = ShortName(file) + line.substr(file.size(), tagEnd - file.size()) + " error:";
+      line.erase(0, tagEnd);
+    }
     std::string text = line;
     for (size_t at; (at = text.find(_folder + "/")) != std::string::npos;) text.erase(at, _folder.size() + 1);
-    if (tagged) {
-      // "file:line: text" -> "file:line: error: text"
-      const size_t first = text.find(':'), second = first == std::string::npos ? first : text.find(':', first + 1);
-      text = second == std::string::npos ? text : text.substr(0, second + 1) + " error:" + text.substr(second + 1);
-    }
+    text = prefix + text;
     while (!text.empty() && text.back() == ' ') text.pop_back();
     compiled.message = text;
     return compiled;
@@ -119,7 +153,16 @@ LiveShaders::Outcome LiveShaders::Reload(const std::vector<std::string>& changed
     auto found = compiles.find(key);
     if (found == compiles.end()) found = compiles.emplace(key, Compile(shader.source, shader.entry, shader.handle.GetType())).first;
     const Compiled& compiled = found->second;
-    shader.files = compiled.files;  // an edit may include other files now
+    if (compiled.ok) {
+      shader.files = compiled.files;  // an edit may include other files now
+    } else {
+      // A failed compile may stop before an #include: the files it names are added to the old
+      // ones, so that mending any of them still brings the shader back.
+      for (const std::string& path : compiled.files) {
+        if (std::find(shader.files.begin(), shader.files.end(), path) == shader.files.end())
+          shader.files.push_back(path);
+      }
+    }
     std::string error = compiled.message;
     if (compiled.ok && g_Graphics->ReplaceShader(shader.handle, compiled.bytes, error)) {
       replaced.insert(shader.source);

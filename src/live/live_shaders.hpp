@@ -29,7 +29,8 @@ class LiveShaders : public ShaderSource {
             std::vector<char>& bytes) override;
 
   // Recompiles every shader made from one of these paths and replaces it behind its handles.
-  // A source that does not compile keeps the old program. Paths that no shader uses are ignored.
+  // A source that does not compile keeps the old program, and its shaders stay made from the files
+  // they were (a compile that stopped early misses includes). Paths no shader uses are ignored.
   Outcome Reload(const std::vector<std::string>& changed);
 
   // Whether any shader was made from this path (a source or an include).

@@ -8,6 +8,7 @@
 #include "blackboard/blackboard_parts.hpp"
 #include "core/log.hpp"
 #include "live/live_shaders.hpp"
+#include "resources/resource_manager.hpp"
 
 namespace kelv {
 
@@ -48,6 +49,10 @@ bool LiveTuning::Open(const Folders& folders, platform::FileWatch::Method method
   LOG_INFO_NP << "live: tuning from " << _folders.data << " ("
               << (_watch.UsedMethod() == platform::FileWatch::Method::Notify ? "change notification" : "polling")
               << ")";
+  // The curves in force until the folder's own are read: the archive's.
+  if (g_ResourceManager && g_Blackboard && !g_Blackboard->DataFileName().empty()) {
+    RESOURCE_MANAGER.LoadFile(g_Blackboard->DataFileName().c_str(), &_curves);
+  }
   ReloadBlackboard("loaded the blackboard from " + _folders.data + "/blackboard");
   return true;
 }
@@ -57,6 +62,17 @@ bool LiveTuning::Open(const Folders& folders, platform::FileWatch::Method method
 std::string LiveTuning::CurvesFile() const {
   const std::string own = _folders.data + "/scratch.dat";
   return std::filesystem::exists(own) || _folders.curvesFile.empty() ? own : _folders.curvesFile;
+}
+
+bool LiveTuning::ReadsFrom(const std::string& path) const {
+  namespace fs = std::filesystem;
+  std::error_code unreadable;
+  if (fs::equivalent(path, CurvesFile(), unreadable)) return true;
+  const fs::path folder = fs::absolute(path, unreadable).parent_path();
+  for (const std::string& sources : {_folders.data + "/blackboard", _folders.data + "/shaders"}) {
+    if (fs::equivalent(folder, sources, unreadable)) return true;
+  }
+  return false;
 }
 
 void LiveTuning::Poll(int64_t now) {
@@ -94,16 +110,21 @@ bool LiveTuning::ReloadBlackboard(const std::string& success) {
     Report(false, error);
     return false;
   }
-  std::vector<char> curves;
+  // A curves file gone missing (deleted, or between an editor's delete and write) keeps the curves
+  // in force rather than dropping every one of them.
+  std::vector<char> curves = _curves;
   std::ifstream file(CurvesFile(), std::ios::binary);
   if (file) curves.assign(std::istreambuf_iterator<char>(file), {});
+  const bool keptCurves = !file && !curves.empty();
   Blackboard::ParseFailure failure;
-  if (!g_Blackboard->Reload(parts.text, file ? &curves : nullptr, &failure)) {
+  if (!g_Blackboard->Reload(parts.text, file || keptCurves ? &curves : nullptr, &failure)) {
     const bool inCurves = failure.offset == Blackboard::ParseFailure::IN_DATA_FILE;
     Report(false, (inCurves ? FileName(CurvesFile()) : parts.Place(failure.offset)) + ": error: " + failure.reason);
     return false;
   }
-  Report(true, success);
+  _curves = std::move(curves);
+  Report(true, keptCurves ? success + " (" + FileName(CurvesFile()) + " cannot be read: the curves in force are kept)"
+                          : success);
   return true;
 }
 

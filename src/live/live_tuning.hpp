@@ -51,6 +51,10 @@ class LiveTuning {
   // cannot be watched; a blackboard that does not read is reported and the archive's stays.
   bool Open(const Folders& folders, platform::FileWatch::Method method = platform::FileWatch::Method::Notify);
 
+  // True when writing path would change what live tuning reads: a file in the blackboard or shader
+  // folder (every file there is a source, or becomes one), or the curves file.
+  bool ReadsFrom(const std::string& path) const;
+
   // The shaders the graphics system loads from now on come from the folder; null until Open.
   LiveShaders* Shaders() const { return _shaders.get(); }
 
@@ -71,6 +75,7 @@ class LiveTuning {
   Folders _folders;
   platform::FileWatch _watch;
   std::unique_ptr<LiveShaders> _shaders;
+  std::vector<char> _curves;       // the sampled curves in force, kept when the file goes missing
   std::set<std::string> _pending;  // paths changed since the last reload
   int64_t _firstChange = 0;
   int64_t _lastChange = 0;

@@ -47,6 +47,10 @@ enum class Damage {
   NoSoundtrack,    // the soundtrack file is missing
   NoDisplay,       // no X display in the environment
   LongPath,        // started from a directory whose path is far longer than 260 characters
+  StartBelow,      // started in a folder below a copy of the build's archive and soundtrack
+  LiveSources,     // LIVE names a copy of the production's sources for --live
+  PassesFolder,    // OUT/stats-passes.csv is a folder
+  NoFfmpeg,        // no ffmpeg on the PATH
 };
 
 struct Case {
@@ -76,6 +80,24 @@ const Case CASES[] = {
     {"video in a folder that does not exist", Damage::None, "", "", "--capture-video OUT/none/orvane.mp4 --to 0.05", 2,
      "cannot write into"},
     {"window without a display", Damage::NoDisplay, "", "", "--mode 320x180", 1, "no display"},
+    // Names on the command line are taken from where the user started, not from the archive's folder.
+    {"stats over the archive from a folder below it", Damage::StartBelow, "", "", "--stats ../resources.dat " CAPTURE,
+     2, "would be overwritten"},
+    {"video over the soundtrack from a folder below it", Damage::StartBelow, "", "",
+     "--capture-video ../orvane.ogg --size 64x36 --to 0.05", 2, "would be overwritten"},
+    {"capture folder named from a folder below the archive", Damage::StartBelow, "", "",
+     "--capture frames --size 64x36 --to 0.05", 0, "started-here/frames"},
+    // Live tuning reads the production's sources: no output may land on them.
+    {"live stats over a blackboard source", Damage::LiveSources, "", "",
+     "--live LIVE --stats LIVE/blackboard/20_landscape.bb " CAPTURE, 2, "would be overwritten"},
+    {"live video over a shader source", Damage::LiveSources, "", "",
+     "--live LIVE --capture-video LIVE/shaders/quad.hlsl --size 64x36 --to 0.05", 2, "would be overwritten"},
+    {"video without ffmpeg", Damage::NoFfmpeg, "", "", "--capture-video OUT/v.mp4 --size 64x36 --to 0.05", 2,
+     "needs ffmpeg"},
+    {"video and frames without ffmpeg", Damage::NoFfmpeg, "", "",
+     "--capture OUT --capture-video OUT/v.mp4 --size 64x36 --to 0.05", 2, "needs ffmpeg"},
+    {"stats whose passes file is a folder", Damage::PassesFolder, "", "", "--stats OUT/stats " CAPTURE, 2,
+     "is a folder"},
     {"working directory of 300 characters", Damage::LongPath, "", "", CAPTURE, 0, "frames written"},
     {"capture folder cannot be made", Damage::None, "", "", "--capture /proc/orvane/frames", 2, "cannot make the folder"},
     {"stats on a full disk", Damage::None, "", "", "--stats /dev/full " CAPTURE, 1, "could not be written"},
@@ -146,6 +168,23 @@ fs::path Prepare(const Case& c, const fs::path& dir) {
     fs::create_directories(deep);
     return deep;
   }
+  if (c.damage == Damage::StartBelow) {
+    fs::copy_file(BUILD / "resources.dat", dir / "resources.dat");
+    fs::copy_file(BUILD / "orvane.ogg", dir / "orvane.ogg");
+    fs::create_directories(dir / "started-here");
+    return dir / "started-here";
+  }
+  if (c.damage == Damage::LiveSources) {
+    for (const char* folder : {"blackboard", "shaders"}) {
+      fs::create_directories(dir / "live" / folder);
+      fs::copy(fs::path(ORVANE_SOURCE_DIR) / "data" / folder, dir / "live" / folder, fs::copy_options::recursive);
+    }
+    return BUILD;
+  }
+  if (c.damage == Damage::PassesFolder) {
+    fs::create_directories(dir / "frames" / "stats-passes.csv");
+    return BUILD;
+  }
   if (c.damage == Damage::NoArchive) return dir;
   if (c.damage == Damage::ArchiveIsFolder) {
     fs::create_directories(dir / "resources.dat");
@@ -188,13 +227,19 @@ TEST_P(BadInput, EndsWithAClearMessageAndLosesNothing) {
   const std::string soundtrackBefore = ReadWhole(BUILD / "orvane.ogg");
 
   std::string arguments = c.arguments;
-  if (const size_t at = arguments.find("OUT"); at != std::string::npos) {
-    arguments.replace(at, 3, (dir / "frames").string());
+  const std::pair<const char*, fs::path> placeholders[] = {{"OUT", dir / "frames"}, {"LIVE", dir / "live"}};
+  for (const auto& [placeholder, path] : placeholders) {
+    for (size_t at; (at = arguments.find(placeholder)) != std::string::npos;) {
+      arguments.replace(at, std::strlen(placeholder), path.string());
+    }
   }
+  const std::string liveSourceBefore = ReadWhole(dir / "live" / "blackboard" / "20_landscape.bb");
   // timeout: a row that hangs fails instead of stopping the whole test run.
-  const std::string environment = c.damage == Damage::NoDisplay ? "env -u DISPLAY " : "";
-  const RunResult run = RunInBuildDir("cd '" + start.string() + "' && " + environment + "timeout -s KILL 240 '" +
-                                      Program().string() + "' " + arguments);
+  std::string environment;
+  if (c.damage == Damage::NoDisplay) environment = "env -u DISPLAY ";
+  if (c.damage == Damage::NoFfmpeg) environment = "env PATH='" + (dir / "no-programs").string() + "' ";
+  const RunResult run = RunInBuildDir("cd '" + start.string() + "' && " + environment +
+                                      "/usr/bin/timeout -s KILL 240 '" + Program().string() + "' " + arguments);
   EXPECT_EQ(run.exitCode, c.exitCode) << c.name << "\n" << run.output;
   EXPECT_NE(run.output.find(c.word), std::string::npos) << c.name << ": no \"" << c.word << "\" in\n" << run.output;
   for (const char* report : {"runtime error", "AddressSanitizer", "terminate called", "Aborted"}) {
@@ -203,6 +248,8 @@ TEST_P(BadInput, EndsWithAClearMessageAndLosesNothing) {
   EXPECT_TRUE(RepeatedLines(run.output).empty()) << c.name << ": repeated " << RepeatedLines(run.output)[0];
   EXPECT_TRUE(ReadWhole(BUILD / "resources.dat") == archiveBefore) << c.name << " changed the archive";
   EXPECT_TRUE(ReadWhole(BUILD / "orvane.ogg") == soundtrackBefore) << c.name << " changed the soundtrack";
+  EXPECT_TRUE(ReadWhole(dir / "live" / "blackboard" / "20_landscape.bb") == liveSourceBefore)
+      << c.name << " changed a source that live tuning reads";
   fs::remove_all(dir);
   if (c.damage == Damage::LongPath) fs::remove_all(start.parent_path().parent_path());
 }

@@ -1,7 +1,8 @@
 // A capture is the same on every run: two captures of the same span give the same pictures, bit
-// for bit, whatever the threads' timing. The landscape's flocks share a random cursor across their
-// tasks, so its span shows any order of draws that depends on timing; the credits blur a layer
-// drawn just before, so its span shows a compute pass that starts before the drawing is done.
+// for bit, whatever the threads' timing, for every effect. The landscape's flocks share a random
+// cursor across their tasks, so its span shows any order of draws that depends on timing; the
+// credits blur a layer drawn just before, so its span shows a compute pass that starts before the
+// drawing is done.
 
 #include <gtest/gtest.h>
 
@@ -44,7 +45,9 @@ TEST_P(ReproducibleCapture, TwoCapturesOfOneSpanAreIdentical) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Effects, ReproducibleCapture,
-                         ::testing::Values(Span{"landscape", "21", "22"}, Span{"credits", "133", "134"}),
+                         ::testing::Values(Span{"intro", "3", "4"}, Span{"landscape", "21", "22"},
+                                           Span{"plexus", "55", "56"}, Span{"tunnel", "85", "86"},
+                                           Span{"split", "110", "111"}, Span{"credits", "133", "134"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

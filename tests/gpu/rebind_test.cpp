@@ -1,8 +1,12 @@
 // The layer skips binding what OpenGL already holds. These draws repeat the same state after a
-// clear changed the OpenGL state the cached bindings stand for (clears open every write mask), and
-// must draw exactly as the first draw did.
+// clear changed the OpenGL state the cached bindings stand for (clears open every write mask), or
+// switch between two bundles that differ in every binding, with a dispatch or a present between
+// draws, and must draw exactly as if every binding were made anew.
 
-#include "gpu/gpu_fixture.hpp"
+#include <string>
+
+#include "gpu/bundle_fixture.hpp"
+#include "gpu/swap_chain.hpp"
 
 namespace kelv::gpu {
 namespace {
@@ -52,6 +56,103 @@ TEST_F(GpuTest, ADepthClearDoesNotMakeTheNextDrawWithTheSameStateWriteDepth) {
   _context->Draw(6, 6);
   EXPECT_EQ(Pixel(8, 8), GREEN);
 }
+
+// What runs between the draws of an A-B-A switch: nothing, a compute dispatch that binds other
+// objects at the same binding points, or a swap chain's present (which binds the window's
+// framebuffer and opens the write mask).
+class BundleSwitchTest : public BundleTest, public ::testing::WithParamInterface<std::string> {
+ protected:
+  void SetUp() override {
+    BundleTest::SetUp();
+    if (GetParam() == "dispatch") MakeDispatch();
+    if (GetParam() == "present") MakePresent();
+  }
+  void TearDown() override {
+    delete _swapChain;
+    if (_window) DestroyWindow(_window);
+    BundleTest::TearDown();
+  }
+
+  void MakeDispatch() {
+    const std::vector<uint8_t> bytes = Container(ShaderStage::Compute, R"(#version 450
+layout(local_size_x = 1) in;
+layout(binding = 0) uniform sampler2D source;
+layout(std140, binding = 0) uniform Scale { vec4 scale; };
+layout(binding = 0) writeonly uniform image2D target;
+void main() { imageStore(target, ivec2(0), texelFetch(source, ivec2(1, 0), 0) * scale); }
+)",
+                                                 {},
+                                                 {{BindingKind::LoadedTexture, 0, 0, 0},
+                                                  {BindingKind::ConstantBuffer, 0, 0, 0},
+                                                  {BindingKind::Image, 0, 0, 0}});
+    ASSERT_TRUE(_device->CreateComputeShader(bytes.data(), bytes.size(), nullptr, &_cs));
+    _written = MakeTarget(DXGI_FORMAT_R8G8B8A8_UNORM, nullptr, D3D11_BIND_UNORDERED_ACCESS);
+    ASSERT_TRUE(_device->CreateUnorderedAccessView(_written, nullptr, &_uav));
+    _source = Texture({{{0, 0, 0, 0}, {255, 255, 255, 255}, {0, 0, 0, 0}, {0, 0, 0, 0}}}, &_sourceView);
+    _scale = Tint({0.2f, 0.4f, 1, 1});
+  }
+
+  void MakePresent() {
+    WindowDesc windowDesc;
+    windowDesc.title = "rebind test";
+    windowDesc.width = windowDesc.height = SIZE;
+    _window = CreateAppWindow(windowDesc);
+    ASSERT_NE(_window, nullptr);
+    SwapChainDesc desc;
+    desc.BufferDesc.Width = desc.BufferDesc.Height = SIZE;
+    desc.OutputWindow = _window;
+    ASSERT_TRUE(CreateSwapChain(_device, &desc, &_swapChain));
+  }
+
+  void Interlude() {
+    if (_cs) {
+      _context->CSSetShader(_cs);
+      _context->CSSetShaderResources(0, 1, &_sourceView);
+      _context->CSSetConstantBuffers(0, 1, &_scale);
+      _context->CSSetUnorderedAccessViews(0, 1, &_uav, nullptr);
+      _context->Dispatch(1, 1, 1);
+      EXPECT_EQ(Pixel(0, 0, _written), (Rgba{51, 102, 255, 255})) << "what the dispatch wrote";
+    }
+    if (_swapChain) {
+      EXPECT_TRUE(_swapChain->Present(0, 0));
+    }
+  }
+
+  ComputeShader* _cs = nullptr;
+  Texture2D *_written = nullptr, *_source = nullptr;
+  UnorderedAccessView* _uav = nullptr;
+  ShaderResourceView* _sourceView = nullptr;
+  Buffer* _scale = nullptr;
+  HWND _window = nullptr;
+  SwapChain* _swapChain = nullptr;
+};
+
+// Each bundle is drawn twice in a row (the interlude must not leave the second draw reading what
+// it bound), then the other. The target starts cleared to CLEARED; nothing clears it between the
+// draws, since a clear makes the next draw set its blend state again whatever the cache says.
+TEST_P(BundleSwitchTest, EachDrawReadsItsOwnBundle) {
+  const Bundle a = MakeA(), b = MakeB();
+  const struct {
+    const char* name;
+    const Bundle& bundle;
+    Rgba left, right;
+  } steps[] = {{"A", a, A_COLOUR, A_COLOUR},
+               {"A again", a, A_COLOUR, A_COLOUR},
+               {"B", b, A_THEN_B, A_COLOUR},
+               {"B again, added once more", b, {255, 255, 153, 255}, A_COLOUR},
+               {"A after B", a, A_COLOUR, A_COLOUR}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    Bind(step.bundle);
+    _context->Draw(step.bundle.vertexCount, 0);
+    EXPECT_EQ(Pixel(L, Y), step.left);
+    EXPECT_EQ(Pixel(R, Y), step.right);
+    Interlude();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Between, BundleSwitchTest, ::testing::Values("nothing", "dispatch", "present"),
+                         [](const auto& info) { return info.param; });
 
 }  // namespace
 }  // namespace kelv::gpu

@@ -200,12 +200,9 @@ bool BASS_Init(int32_t device, DWORD freq, DWORD, void*, void*) {
   g_output.rate = freq;
   g_output.open = true;
 
+  if (device == 0) return true;  // asked to play on the clock alone
   std::string problem;
-  if (device == 0) {
-    problem = "no sound device requested";
-  } else {
-    g_output.device = OpenAudioDevice(freq, Mix, &problem);
-  }
+  g_output.device = OpenAudioDevice(freq, Mix, &problem);
   if (!g_output.device) {
     DebugOutput(("audio: no output device (" + problem + "), playing silently on the clock\n").c_str());
   }

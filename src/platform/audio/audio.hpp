@@ -30,8 +30,9 @@ constexpr QWORD BASS_POSITION_ERROR = ~QWORD(0);
 constexpr uint32_t AUDIO_CHANNELS = 2;
 constexpr uint32_t AUDIO_FRAME_BYTES = AUDIO_CHANNELS * sizeof(float);
 
-// Opens the output (device -1 is the default) at freq Hz. Fails only when already open or when
-// freq is 0; a missing device gives a silent output that keeps time.
+// Opens the output at freq Hz: device -1 is the default device, 0 no device at all (the streams play
+// silently on the clock). Fails only when already open or when freq is 0; a default device that is
+// missing gives the same silent output, with a line in the debugger output.
 bool BASS_Init(int32_t device, DWORD freq, DWORD flags, void* window, void* clsid);
 // Frees every stream and closes the output. False when it was not open.
 bool BASS_Free();

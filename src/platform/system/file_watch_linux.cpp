@@ -33,12 +33,14 @@ bool FileWatch::OpenNotify() {
 
 void FileWatch::ReadNotify(std::vector<std::string>& changed) {
   alignas(inotify_event) char buffer[4096];
+  bool overflowed = false;
   for (;;) {
     const ssize_t length = read(_notifyFd, buffer, sizeof buffer);
-    if (length <= 0) return;  // EAGAIN: nothing more queued
+    if (length <= 0) break;  // EAGAIN: nothing more queued
     for (ssize_t at = 0; at < length;) {
       const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
       at += ssize_t(sizeof(inotify_event) + event->len);
+      overflowed = overflowed || (event->mask & IN_Q_OVERFLOW);
       if (event->len == 0 || (event->mask & IN_ISDIR)) continue;
       const auto folder = _folderOfWatch.find(event->wd);
       if (folder == _folderOfWatch.end()) continue;
@@ -47,6 +49,12 @@ void FileWatch::ReadNotify(std::vector<std::string>& changed) {
       struct stat status;
       if (stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) changed.push_back(path);
     }
+  }
+  // The kernel dropped events: which files were written is lost, so every file counts as written.
+  if (overflowed) {
+    std::map<std::string, Stamp> files;
+    for (const std::string& folder : _folders) Scan(folder, files);
+    for (const auto& [path, stamp] : files) changed.push_back(path);
   }
 }
 

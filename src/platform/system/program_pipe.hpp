@@ -14,6 +14,9 @@
 
 namespace kelv::platform {
 
+// True when a program of that name can be started from the PATH (name.exe on Windows).
+bool ProgramOnPath(const std::string& name);
+
 class ProgramPipe {
  public:
   ProgramPipe() = default;

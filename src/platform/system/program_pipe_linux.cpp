@@ -7,11 +7,25 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 
 extern char** environ;
 
 namespace kelv::platform {
+
+bool ProgramOnPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  if (!path || name.empty()) return false;
+  for (const char* folder = path;; ++folder) {
+    const char* end = std::strchr(folder, ':');
+    const std::string dir(folder, end ? size_t(end - folder) : std::strlen(folder));
+    const std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return true;
+    if (!end) return false;
+    folder = end;
+  }
+}
 
 ProgramPipe::~ProgramPipe() { Close(); }
 

@@ -104,4 +104,9 @@ int ProgramPipe::Close() {
   return _status;
 }
 
+bool ProgramOnPath(const std::string& name) {
+  char found[MAX_PATH];
+  return !name.empty() && SearchPathA(nullptr, name.c_str(), ".exe", MAX_PATH, found, nullptr) > 0;
+}
+
 }  // namespace kelv::platform

@@ -11,13 +11,13 @@ namespace {
 
 std::atomic<int> g_stopSignal{0};
 
+// One exchange both records the request and tells whether one came before, so a second signal
+// arriving while the first is handled still ends the process.
 void OnStopSignal(int signal) {
-  if (g_stopSignal.load() != 0) {  // asked twice: stop now
+  if (g_stopSignal.exchange(signal) != 0) {  // asked twice: stop now
     std::signal(signal, SIG_DFL);
     std::raise(signal);
-    return;
   }
-  g_stopSignal.store(signal);
 }
 
 }  // namespace

@@ -87,5 +87,49 @@ TEST_F(LiveShaderTest, AChangedSourceDrawsOnTheNextFrameAndABrokenOneKeepsTheLas
   EXPECT_TRUE(g_Graphics->GetPixelShader(ps)) << "the handle still names a shader";
 }
 
+// Each reload puts a new program behind the handle and releases the one it replaced; a vertex
+// shader refused for reading other inputs is released at once. Saving again and again leaves the
+// device holding as many objects as before.
+TEST_F(LiveShaderTest, ReloadsReleaseWhatTheyReplaceOrRefuse) {
+  auto quad = [](const char* inputs, const char* position) {
+    return std::string("float4 VsQuad(") + inputs + ") : SV_Position {\n  return " + position + ";\n}\n";
+  };
+  Write(_dir / "shaders/quad.hlsl", quad("float3 pos : POSITION", "float4(pos, 1)"));
+  LiveTuning live;
+  ASSERT_TRUE(live.Open({_dir.string(), ""}));
+  const ObjectHandle ps = g_Graphics->LoadPixelShaderFromFile("shaders/out/tint", "PsTint");
+  const std::vector<InputElementDesc> elements = {
+      CD3D11_INPUT_ELEMENT_DESC("POSITION", DXGI_FORMAT_R32G32B32_FLOAT)};
+  ObjectHandle layout;
+  ASSERT_TRUE(g_Graphics->LoadVertexShaderFromFile("shaders/out/quad", "VsQuad", &layout, &elements));
+  ExpectNear(Draw(ps), {1, 0, 0, 1}, 1e-3f, "as loaded");
+  const size_t objects = g_Graphics->_device->ObjectCount();
+
+  int64_t now = 1'000'000'000;
+  auto save = [&](const char* file, const std::string& text) {
+    Write(_dir / "shaders" / file, text);
+    live.Poll(now);
+    now += LiveTuning::SETTLE_TIME;
+    live.Poll(now);
+  };
+  const gpu::Shader* first = g_Graphics->GetPixelShader(ps);
+  for (int reload = 1; reload <= 4; ++reload) {
+    SCOPED_TRACE(reload);
+    const float green = float(reload) / 4;
+    save("tint.hlsli", "static const float4 TINT = float4(0, " + std::to_string(green) + ", 1, 1);\n");
+    ExpectNear(Draw(ps), {0, green, 1, 1}, 1e-3f);
+    EXPECT_EQ(g_Graphics->_device->ObjectCount(), objects);
+    // No shader has been made at the first one's address yet: its name must be gone with it.
+    if (reload == 1) {
+      EXPECT_EQ(g_Graphics->DescribeShader(first), "an unnamed shader");
+    }
+  }
+  EXPECT_EQ(g_Graphics->DescribeShader(g_Graphics->GetPixelShader(ps)), "shaders/out/tint (PsTint)");
+
+  save("quad.hlsl", quad("float3 pos : POSITION, float4 colour : COLOR", "float4(pos, 1) + colour"));
+  EXPECT_NE(live.LastMessage().find("its vertex inputs changed"), std::string::npos) << live.LastMessage();
+  EXPECT_EQ(g_Graphics->_device->ObjectCount(), objects);
+}
+
 }  // namespace
 }  // namespace kelv::test

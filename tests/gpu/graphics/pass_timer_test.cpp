@@ -1,8 +1,11 @@
 // The GPU time of every pass, as the timing report collects it: each draw and dispatch after an
 // effect begins is one pass, in order, named by its effect, target, shader and what it drew.
 
+#include <numeric>
+
 #include "graphics/pass_timer.hpp"
 #include "gpu/graphics/graphics_fixture.hpp"
+#include "platform/system/clock.hpp"
 
 namespace kelv::test {
 namespace {
@@ -14,10 +17,12 @@ TEST_F(GraphicsTest, PassTimerReportsEveryPassOfAnEffectInOrder) {
   const ObjectHandle blurred = Pooled(8, 8, HDR, RT_READ_WRITE);
 
   PassTimer timer(_dc);
+  const int64_t begun = platform::PerformanceCounter();
   timer.BeginEffect("probe", 2.5);
   _post->ApplyScaleBias(input, scaled, {8, 8}, 2.0f, 0.0f);
   _post->Blur(scaled, blurred, {8, 8}, 2.0f, 1);
   const std::vector<PassTimer::Pass> passes = timer.Collect(true);
+  const double wallMs = double(platform::PerformanceCounter() - begun) * 1e3 / platform::PERFORMANCE_FREQUENCY;
 
   ASSERT_GE(passes.size(), 3u);  // the scale and bias, then the blur's compute passes
   EXPECT_EQ(passes[0].shader, "shaders/out/common.scale (PsScaleBias)");
@@ -29,8 +34,45 @@ TEST_F(GraphicsTest, PassTimerReportsEveryPassOfAnEffectInOrder) {
     EXPECT_EQ(passes[i].effect, "probe");
     EXPECT_EQ(passes[i].demoSeconds, 2.5);
     EXPECT_EQ(passes[i].index, int32_t(i));
-    EXPECT_GE(passes[i].gpuMs, 0.0);
   }
+  // The passes ran one after another inside the time this test waited for them: a time taken the
+  // wrong way round (an unsigned difference gone negative) would be years long.
+  const double gpuMs = std::accumulate(passes.begin(), passes.end(), 0.0,
+                                       [](double sum, const PassTimer::Pass& p) { return sum + p.gpuMs; });
+  EXPECT_LE(gpuMs, wallMs);
+  EXPECT_TRUE(timer.Collect(true).empty()) << "a pass is reported once";
+}
+
+// Without waiting, Collect hands out the passes the GPU has finished: each once, in order, until
+// every pass of the frame is out.
+TEST_F(GraphicsTest, PassTimerWithoutWaitingHandsOutEachFinishedPassOnceInOrder) {
+  constexpr Format HDR = DXGI_FORMAT_R16G16B16A16_FLOAT;
+  const ObjectHandle input = SolidTexture(8, 8, {51, 102, 153, 204});
+  const ObjectHandle scaled = Pooled(8, 8, HDR, RT_SHADER_RESOURCE);
+  const ObjectHandle blurred = Pooled(8, 8, HDR, RT_READ_WRITE);
+  auto frame = [&](PassTimer& timer) {
+    timer.BeginEffect("probe", 1.0);
+    _post->ApplyScaleBias(input, scaled, {8, 8}, 2.0f, 0.0f);
+    _post->Blur(scaled, blurred, {8, 8}, 2.0f, 1);
+  };
+  size_t count = 0;
+  {
+    PassTimer waited(_dc);
+    frame(waited);
+    count = waited.Collect(true).size();
+  }
+  ASSERT_GE(count, 3u);
+
+  PassTimer timer(_dc);
+  frame(timer);
+  std::vector<PassTimer::Pass> passes;
+  for (int attempt = 0; attempt < 100 && passes.size() < count; ++attempt) {
+    const std::vector<PassTimer::Pass> finished = timer.Collect(false);
+    passes.insert(passes.end(), finished.begin(), finished.end());
+    Read(blurred);  // waits for the GPU to get on with it
+  }
+  ASSERT_EQ(passes.size(), count);
+  for (size_t i = 0; i < passes.size(); ++i) EXPECT_EQ(passes[i].index, int32_t(i));
   EXPECT_TRUE(timer.Collect(true).empty()) << "a pass is reported once";
 }
 

@@ -130,6 +130,25 @@ class DemoConfig : public ::testing::Test, public LogSink {
   std::unique_ptr<DemoEngine> _engine;
 };
 
+// A capture's music is heard nowhere: the engine opens no sound device at all, whatever driver the
+// system would choose (SDL's disk driver makes its file only when a device opens).
+TEST_F(DemoConfig, PlayingWithoutASoundDeviceOpensNone) {
+  const fs::path heard = _dir / "heard.raw";
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", heard.c_str(), 1);
+  for (const bool withoutDevice : {false, true}) {
+    Fresh();
+    fs::remove(heard);
+    if (withoutDevice) _engine->PlayWithoutSoundDevice();
+    ASSERT_TRUE(InitWith(Soundtrack(), {Entry("only", 0, 1000, "fx/a.gb")})) << _log;
+    EXPECT_NE(_engine->_stream, 0u) << "the soundtrack still plays on the clock";
+    EXPECT_EQ(fs::exists(heard), !withoutDevice) << (withoutDevice ? "a device was opened" : "no device to compare");
+  }
+  _engine.reset();
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  unsetenv("SDL_DISKAUDIOFILE");
+}
+
 TEST_F(DemoConfig, CreatesConfiguresInitialisesAndPlacesEveryEffect) {
   ASSERT_TRUE(InitWith(Soundtrack(), {Entry("late", 2500, 4000, "fx/a.gb"), Entry("early", 0, 1000, "fx/empty.gb")}))
       << _log;

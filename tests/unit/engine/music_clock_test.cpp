@@ -98,5 +98,15 @@ TEST_F(MusicClock, PlaysAgainAfterASeekBackFromItsEnd) {
   PlayUntil(2.05);
 }
 
+// --loop S E: when the demo clock reaches the end, the music goes back to the start with it.
+TEST_F(MusicClock, ALoopTakesTheMusicBackWithTheClock) {
+  _engine.SetLoop(int64_t(3.0 * double(COUNTER_FREQUENCY)), int64_t(5.0 * double(COUNTER_FREQUENCY)));
+  Seek(5.0);
+  _engine.Tick();
+  EXPECT_NEAR(TicksToSeconds(_engine.Pos()), 3.0, SLACK_SECONDS);
+  EXPECT_NEAR(MusicSeconds(), 3.0, SLACK_SECONDS);
+  PlayUntil(3.05);
+}
+
 }  // namespace
 }  // namespace kelv

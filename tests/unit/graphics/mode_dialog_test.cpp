@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "graphics/graphics.hpp"
 #include "platform/dialog/mode_dialog.hpp"
 #include "platform/dialog/scripted_dialog.hpp"
+#include "platform/system/clock.hpp"
 
 namespace kelv {
 namespace {
@@ -101,6 +104,29 @@ TEST_F(ModeDialogTest, SoftwareAdapterListedFirstGoesBehindARealOne) {
   EXPECT_EQ(_graphics._adapters[0].description, "real gpu");
   EXPECT_EQ(ModeLabels(), std::vector<std::string>{"1920x1080 (60Hz)"});
   EXPECT_EQ(_graphics._width, 1920u);
+}
+
+// A person who looks at the dialog a while before choosing: that wait is the dialog's time, which
+// the start-up time leaves out.
+class SlowChooser final : public platform::DialogRunner {
+ public:
+  explicit SlowChooser(ScriptedDialog& script) : _script(script) {}
+  platform::INT_PTR Run(platform::Dialog& dialog, platform::LPARAM initParam) override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    return _script.Run(dialog, initParam);
+  }
+
+ private:
+  ScriptedDialog& _script;
+};
+
+TEST_F(ModeDialogTest, TheTimeTheDialogWaitsIsKeptApart) {
+  g_testAdapters = {Adapter("gpu", false, {{800, 600, 60, 1}})};
+  SlowChooser chooser(script);
+  platform::SetDialogRunner(&chooser);
+  script.PressReturn();
+  EXPECT_TRUE(_graphics.AskForMode());
+  EXPECT_GE(_graphics.ModeDialogTime(), platform::PERFORMANCE_FREQUENCY / 5);
 }
 
 TEST(MergeModes, HigherRefreshWinsAndZeroDenominatorNeverDoes) {

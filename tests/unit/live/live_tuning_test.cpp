@@ -133,6 +133,17 @@ TEST_F(LiveTuningTest, CurvesAreReloadedWithTheTextAndACorruptFileKeepsTheOldOne
                                               "live: reloaded scratch.dat"}));
 }
 
+TEST_F(LiveTuningTest, ACurvesFileGoneMissingKeepsTheCurvesAndSaysSo) {
+  Write(_dir / "scratch.dat", Curves(0.5f));
+  Settle();
+  fs::remove(_dir / "scratch.dat");
+  Write(_dir / "blackboard/00_a.bb", "namespace x\n{\n  float a = 3;\n}\n");
+  Settle();
+  EXPECT_FLOAT_EQ(g_Blackboard->GetFloat("x.a", 0), 3.0f);
+  EXPECT_FLOAT_EQ(g_Blackboard->GetFloat("Beat-Lo", 1), 0.5f);
+  EXPECT_EQ(_lines.back(), "live: reloaded 00_a.bb (scratch.dat cannot be read: the curves in force are kept)");
+}
+
 TEST_F(LiveTuningTest, IsDirtyTellsEachClientOnceAfterAReloadAndNotAfterARefusal) {
   const int client = 0;
   g_Blackboard->IsDirty(&client);

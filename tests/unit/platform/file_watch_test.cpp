@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -52,6 +53,22 @@ TEST_P(FileWatchTest, ReportsEachSavedFileOnceWhateverWayItWasSaved) {
 TEST_P(FileWatchTest, AFolderThatIsNotThereCannotBeWatched) {
   FileWatch watch;
   EXPECT_FALSE(watch.Open({(_dir / "missing").string()}, GetParam()));
+}
+
+// More saves than the kernel queues between two looks: it drops the rest, so the watch cannot tell
+// which were written and must report every file rather than miss the last save.
+TEST_P(FileWatchTest, SavesBeyondWhatTheQueueHoldsAreNotLost) {
+  if (GetParam() == FileWatch::Method::Poll) GTEST_SKIP() << "a poll has no queue";
+  int queued = 16384;
+  std::ifstream("/proc/sys/fs/inotify/max_queued_events") >> queued;
+  FileWatch watch;
+  ASSERT_TRUE(watch.Open({_dir.string()}, GetParam()));
+  // Saves of two files in turn: the kernel folds only a save into the same one just before it.
+  for (int save = 0; save <= queued; ++save) Write(_dir / (save % 2 ? "a.txt" : "b.txt"), std::to_string(save));
+  Write(_dir / "late.txt", "the save that matters");
+  const std::vector<std::string> changed = watch.TakeChanged();
+  EXPECT_NE(std::find(changed.begin(), changed.end(), P("late.txt")), changed.end());
+  EXPECT_NE(std::find(changed.begin(), changed.end(), P("a.txt")), changed.end());
 }
 
 INSTANTIATE_TEST_SUITE_P(Methods, FileWatchTest, ::testing::Values(FileWatch::Method::Notify, FileWatch::Method::Poll),
