@@ -32,7 +32,9 @@ class LiveShaderTest : public GraphicsTest {
  protected:
   void SetUp() override {
     GraphicsTest::SetUp();
-    _dir = fs::temp_directory_path() / ("orvane_live_shader_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    // One folder a test: CTest runs this fixture's tests at once, each in a process of its own.
+    _dir = fs::temp_directory_path() /
+           ("orvane_live_shader_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(_dir);
     fs::create_directories(_dir / "blackboard");
     fs::create_directories(_dir / "shaders");
@@ -103,7 +105,6 @@ TEST_F(LiveShaderTest, ReloadsReleaseWhatTheyReplaceOrRefuse) {
   ObjectHandle layout;
   ASSERT_TRUE(g_Graphics->LoadVertexShaderFromFile("shaders/out/quad", "VsQuad", &layout, &elements));
   ExpectNear(Draw(ps), {1, 0, 0, 1}, 1e-3f, "as loaded");
-  const size_t objects = g_Graphics->_device->ObjectCount();
 
   int64_t now = 1'000'000'000;
   auto save = [&](const char* file, const std::string& text) {
@@ -116,9 +117,11 @@ TEST_F(LiveShaderTest, ReloadsReleaseWhatTheyReplaceOrRefuse) {
   for (int reload = 1; reload <= 4; ++reload) {
     SCOPED_TRACE(reload);
     const float green = float(reload) / 4;
+    // Counted around the reload alone: a draw may make objects of its own the first times.
+    const size_t objects = g_Graphics->_device->ObjectCount();
     save("tint.hlsli", "static const float4 TINT = float4(0, " + std::to_string(green) + ", 1, 1);\n");
-    ExpectNear(Draw(ps), {0, green, 1, 1}, 1e-3f);
     EXPECT_EQ(g_Graphics->_device->ObjectCount(), objects);
+    ExpectNear(Draw(ps), {0, green, 1, 1}, 1e-3f);
     // No shader has been made at the first one's address yet: its name must be gone with it.
     if (reload == 1) {
       EXPECT_EQ(g_Graphics->DescribeShader(first), "an unnamed shader");
@@ -126,6 +129,7 @@ TEST_F(LiveShaderTest, ReloadsReleaseWhatTheyReplaceOrRefuse) {
   }
   EXPECT_EQ(g_Graphics->DescribeShader(g_Graphics->GetPixelShader(ps)), "shaders/out/tint (PsTint)");
 
+  const size_t objects = g_Graphics->_device->ObjectCount();
   save("quad.hlsl", quad("float3 pos : POSITION, float4 colour : COLOR", "float4(pos, 1) + colour"));
   EXPECT_NE(live.LastMessage().find("its vertex inputs changed"), std::string::npos) << live.LastMessage();
   EXPECT_EQ(g_Graphics->_device->ObjectCount(), objects);
