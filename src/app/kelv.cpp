@@ -117,19 +117,11 @@ void App::StartTimeline() {
 }
 
 bool App::FindAppRoot(const char* filename, std::string& root) {
-  // The working directory may be longer than any fixed buffer: ask for its length first.
-  auto currentDirectory = []() -> std::string {
-    const uint32_t needed = GetCurrentDirectory(0, nullptr);
-    if (needed == 0) return {};
-    std::string buffer(needed, '\0');
-    const uint32_t length = GetCurrentDirectory(needed, buffer.data());
-    return length > 0 && length < needed ? buffer.substr(0, length) : std::string();
-  };
-  const std::string start = currentDirectory();
+  const std::string start = CurrentDirectory();
   if (start.empty()) return false;
   std::string previous;
   for (;;) {
-    const std::string candidate = currentDirectory();
+    const std::string candidate = CurrentDirectory();
     if (candidate.empty()) return false;
     if (candidate == previous) {  // ".." went nowhere: the file-system root
       LOG_WARN_NP << "orvane: no " << filename << " found in " << start << " or any directory above it";
