@@ -66,7 +66,9 @@ bool App::CheckOutputs(std::string& error) {
   const std::string passes = stats.empty() ? std::string() : StatsWriter::PassesPath(stats);
   const std::pair<const char*, std::string> outputs[] = {
       {"--stats", stats}, {"--stats", passes}, {"--capture-video", _commandLine.captureVideo}};
-  for (const auto& [option, path] : outputs) {
+  for (const auto& output : outputs) {
+    const char* option = output.first;
+    const std::string& path = output.second;  // not a structured binding: clang 14 cannot capture one
     if (path.empty()) continue;
     const bool readByLiveTuning = _live && _live->ReadsFrom(path);
     if (readByLiveTuning || std::any_of(std::begin(read), std::end(read),
