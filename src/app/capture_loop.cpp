@@ -27,6 +27,7 @@
 #include "platform/system/file_system.hpp"
 #include "platform/system/program_pipe.hpp"
 #include "platform/system/stop_signal.hpp"
+#include "platform/system/utf8_path.hpp"
 
 namespace kelv {
 
@@ -61,7 +62,7 @@ std::string FramePath(const std::string& dir, int64_t index) {
 }
 
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  FILE* file = std::fopen(path.c_str(), "wb");
+  FILE* file = platform::OpenFile(path, "wb");
   if (!file) return false;
   const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   return std::fclose(file) == 0 && written;

@@ -9,6 +9,7 @@
 #include "app/kelv.hpp"
 #include "core/init_sequence.hpp"
 #include "parser/input_buffer.hpp"
+#include "platform/system/arguments.hpp"
 #include "platform/system/file_system.hpp"
 #include "platform/system/program_pipe.hpp"
 #include "platform/system/stop_signal.hpp"
@@ -17,9 +18,13 @@
 
 int main(int argc, char** argv) {
   using namespace kelv;
+  // UTF-8 on every system, and on Windows read where a command prompt sees it (see there).
+  const std::vector<std::string> arguments = platform::CommandLineArguments(argc, argv);
+  std::vector<const char*> argumentTexts;
+  for (const std::string& argument : arguments) argumentTexts.push_back(argument.c_str());
   CommandLine commandLine;
   std::string error;
-  if (!ParseCommandLine(argc, argv, commandLine, error)) {
+  if (!ParseCommandLine(int(argumentTexts.size()), argumentTexts.data(), commandLine, error)) {
     std::fprintf(stderr, "orvane: %s\n%s", error.c_str(), CommandLineHelp());
     return 2;
   }

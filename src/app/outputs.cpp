@@ -16,6 +16,7 @@
 #include "live/live_tuning.hpp"
 #include "platform/system/clock.hpp"
 #include "platform/system/file_system.hpp"
+#include "platform/system/utf8_path.hpp"
 
 namespace kelv {
 
@@ -25,13 +26,14 @@ namespace {
 
 // path made absolute against dir; empty stays empty.
 std::string AbsoluteFrom(const std::string& dir, const std::string& path) {
-  if (path.empty() || fs::path(path).is_absolute()) return path;
-  return (fs::path(dir) / path).lexically_normal().string();
+  if (path.empty() || platform::PathFromUtf8(path).is_absolute()) return path;
+  const fs::path absolute = platform::PathFromUtf8(dir) / platform::PathFromUtf8(path);
+  return platform::Utf8FromPath(absolute.lexically_normal());
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
   std::error_code ec;
-  return fs::equivalent(a, b, ec) && !ec;
+  return fs::equivalent(platform::PathFromUtf8(a), platform::PathFromUtf8(b), ec) && !ec;
 }
 
 }  // namespace
@@ -44,8 +46,8 @@ void ResolveOutputPaths(CommandLine& commandLine, const std::string& startDir) {
 
 bool PrepareCaptureDir(const std::string& dir, std::string& error) {
   std::error_code ec;
-  fs::create_directories(dir, ec);
-  if (ec || !fs::is_directory(dir, ec)) {
+  fs::create_directories(platform::PathFromUtf8(dir), ec);
+  if (ec || !fs::is_directory(platform::PathFromUtf8(dir), ec)) {
     error = "--capture " + dir + ": cannot make the folder (" + (ec ? ec.message() : "not a folder") + ")";
     return false;
   }
@@ -76,16 +78,16 @@ bool App::CheckOutputs(std::string& error) {
       error = std::string(option) + " " + path + ": the demo reads this file; it would be overwritten";
       return false;
     }
-    if (std::error_code unreadable; fs::is_directory(path, unreadable)) {
+    if (std::error_code unreadable; fs::is_directory(platform::PathFromUtf8(path), unreadable)) {
       error = std::string(option) + " " + path + ": is a folder, not a file";
       return false;
     }
   }
   // ffmpeg would find out only once the capture has rendered its first frames.
   if (const std::string& video = _commandLine.captureVideo; !video.empty()) {
-    const std::string folder = fs::path(video).parent_path().string();
+    const std::string folder = platform::Utf8FromPath(platform::PathFromUtf8(video).parent_path());
     std::error_code unreadable;  // a folder that cannot even be looked at is no folder to write into
-    const bool isFolder = fs::is_directory(folder, unreadable);
+    const bool isFolder = fs::is_directory(platform::PathFromUtf8(folder), unreadable);
     if (!isFolder || !platform::CanWriteInto(folder.c_str())) {
       error = "--capture-video " + video + ": cannot write into " + folder + " (" +
               (isFolder ? std::strerror(errno) : "no such folder") + ")";

@@ -2,6 +2,7 @@
 
 #include "engine/demo_engine.hpp"
 #include "graphics/graphics.hpp"
+#include "platform/system/utf8_path.hpp"
 
 namespace kelv {
 
@@ -25,8 +26,8 @@ std::string StatsWriter::PassesPath(const std::string& path) {
 }
 
 bool StatsWriter::Open(const std::string& path) {
-  _file = std::fopen(path.c_str(), "w");
-  _passes = std::fopen(PassesPath(path).c_str(), "w");
+  _file = platform::OpenFile(path, "w");
+  _passes = platform::OpenFile(PassesPath(path), "w");
   if (!_file || !_passes) return false;
   std::fputs("frame,demo_time_s,effect,update_ms,render_ms,frame_ms\n", _file);
   std::fputs("demo_time_s,effect,pass,target,shader,draws,gpu_ms\n", _passes);

@@ -8,6 +8,7 @@
 
 #include "core/log.hpp"
 #include "parser/value_parsers.hpp"
+#include "platform/system/utf8_path.hpp"
 #include "resources/resource_manager.hpp"
 
 namespace kelv {
@@ -451,7 +452,7 @@ void Blackboard::WriteGeneratedHeader() const {
   if (!g_generatedHeaderRoot || g_generatedHeaderRoot->empty()) return;
   const std::string path =
       FormatString("%s//generated//blackboard_static.hpp", g_generatedHeaderRoot->c_str());
-  FILE* f = std::fopen(path.c_str(), "wb");
+  FILE* f = platform::OpenFile(path, "wb");
   if (!f) return;
   const std::string text = GeneratedHeader();
   std::fwrite(text.data(), 1, text.size(), f);

@@ -5,14 +5,16 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/system/utf8_path.hpp"
+
 namespace kelv {
 
 bool BlackboardParts::Read(const std::string& folder, std::string& error) {
   std::error_code code;
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, code)) {
+  for (const auto& entry : std::filesystem::directory_iterator(platform::PathFromUtf8(folder), code)) {
     if (entry.is_regular_file() && entry.path().extension() == ".bb")
-      names.push_back(entry.path().filename().string());
+      names.push_back(platform::Utf8FromPath(entry.path().filename()));
   }
   if (code) {
     error = folder + ": " + code.message();
@@ -23,7 +25,7 @@ bool BlackboardParts::Read(const std::string& folder, std::string& error) {
   text.clear();
   parts.clear();
   for (const std::string& name : names) {
-    std::ifstream file(folder + "/" + name, std::ios::binary);
+    std::ifstream file(platform::PathFromUtf8(folder + "/" + name), std::ios::binary);
     if (!file) {
       error = name + ": cannot be read";
       return false;

@@ -2,6 +2,7 @@
 // WGL_ARB_create_context, and every function the layer calls loaded by hand.
 
 #include <string>
+#include <vector>
 
 #include "gpu/gl_context.hpp"
 #include "gpu/opengl.hpp"
@@ -76,8 +77,37 @@ struct GlContext {
   HGLRC context = nullptr;
 };
 
+namespace {
+
+// Every context made and not yet destroyed (the device's, and the adapters' throwaway one while
+// it lives).
+std::vector<GlContext*>& Contexts() {
+  static auto* contexts = new std::vector<GlContext*>;
+  return *contexts;
+}
+
+// The windows' layer calls this just before it destroys a window. A context current on that
+// window's device context goes to its own hidden window: drawing into a destroyed window's
+// device context is undefined, and the next MakeGlCurrent would not know where the context was.
+void ReleaseWindow(void* native) {
+  const HDC current = wglGetCurrentDC();
+  if (!current || WindowFromDC(current) != static_cast<::HWND>(native)) return;
+  const HGLRC context = wglGetCurrentContext();
+  for (const GlContext* made : Contexts()) {
+    if (made->context == context) {
+      wglMakeCurrent(made->hiddenDc, made->context);
+      return;
+    }
+  }
+  wglMakeCurrent(nullptr, nullptr);
+}
+
+}  // namespace
+
 GlContext* CreateGlContext(std::string& problem) {
   auto* made = new GlContext;
+  Contexts().push_back(made);
+  platform::SetNativeWindowRelease(&ReleaseWindow);
   made->hidden = static_cast<::HWND>(platform::CreateHiddenNativeWindow());
   made->hiddenDc = made->hidden ? GetDC(made->hidden) : nullptr;
   if (!made->hiddenDc || !ChoosePixelFormatOf(made->hiddenDc)) {
@@ -114,6 +144,7 @@ GlContext* CreateGlContext(std::string& problem) {
 
 void DestroyGlContext(GlContext* context) {
   if (!context) return;
+  std::erase(Contexts(), context);
   if (context->context) {
     wglMakeCurrent(nullptr, nullptr);
     wglDeleteContext(context->context);

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "core/log.hpp"
+#include "platform/system/utf8_path.hpp"
 #include "shader_compiler/hlsl_compiler.hpp"
 
 namespace kelv {
@@ -59,7 +60,8 @@ gpu::ShaderStage StageOf(ObjectHandle::Type type) {
 }  // namespace
 
 LiveShaders::LiveShaders(std::string shaderFolder)
-    : _folder(std::filesystem::absolute(shaderFolder).lexically_normal().string()) {
+    : _folder(platform::Utf8FromPath(
+          std::filesystem::absolute(platform::PathFromUtf8(shaderFolder)).lexically_normal())) {
   while (_folder.size() > 1 && _folder.back() == '/') _folder.pop_back();
 }
 
@@ -77,7 +79,7 @@ LiveShaders::Compiled LiveShaders::Compile(const std::string& source, const std:
                                            ObjectHandle::Type type) const {
   Compiled compiled;
   compiled.files = {source};
-  std::ifstream file(source, std::ios::binary);
+  std::ifstream file(platform::PathFromUtf8(source), std::ios::binary);
   if (!file) {
     compiled.message = ShortName(source) + ": cannot be read";
     return compiled;
@@ -120,7 +122,7 @@ LiveShaders::Compiled LiveShaders::Compile(const std::string& source, const std:
 bool LiveShaders::Load(ObjectHandle handle, const std::string& stem, const std::string& entry,
                        std::vector<char>& bytes) {
   const std::string source = SourceOf(stem);
-  if (source.empty() || !std::filesystem::exists(source)) return false;
+  if (source.empty() || !std::filesystem::exists(platform::PathFromUtf8(source))) return false;
   Compiled compiled = Compile(source, entry, handle.GetType());
   // Remembered even when it fails, so that fixing the source brings the shader in.
   _shaders.push_back({handle, source, entry, compiled.files});

@@ -8,6 +8,7 @@
 #include "blackboard/blackboard_parts.hpp"
 #include "core/log.hpp"
 #include "live/live_shaders.hpp"
+#include "platform/system/utf8_path.hpp"
 #include "resources/resource_manager.hpp"
 
 namespace kelv {
@@ -15,10 +16,12 @@ namespace kelv {
 namespace {
 
 std::string Normal(const std::string& path) {
-  return std::filesystem::absolute(path).lexically_normal().string();
+  return platform::Utf8FromPath(std::filesystem::absolute(platform::PathFromUtf8(path)).lexically_normal());
 }
 
-std::string FileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+std::string FileName(const std::string& path) {
+  return platform::Utf8FromPath(platform::PathFromUtf8(path).filename());
+}
 
 }  // namespace
 
@@ -36,8 +39,9 @@ bool LiveTuning::Open(const Folders& folders, platform::FileWatch::Method method
   _folders = {Normal(folders.data), folders.curvesFile.empty() ? std::string() : Normal(folders.curvesFile)};
   // data/ itself too, for a scratch.dat of the demo maker's own.
   std::vector<std::string> watched = {_folders.data, _folders.data + "/blackboard", _folders.data + "/shaders"};
-  const std::string curvesFolder = std::filesystem::path(CurvesFile()).parent_path().string();
-  if (!CurvesFile().empty() && curvesFolder != _folders.data && std::filesystem::is_directory(curvesFolder)) {
+  const std::string curvesFolder = platform::Utf8FromPath(platform::PathFromUtf8(CurvesFile()).parent_path());
+  if (!CurvesFile().empty() && curvesFolder != _folders.data &&
+      std::filesystem::is_directory(platform::PathFromUtf8(curvesFolder))) {
     watched.push_back(curvesFolder);
   }
   if (!_watch.Open(watched, method)) {
@@ -61,16 +65,18 @@ bool LiveTuning::Open(const Folders& folders, platform::FileWatch::Method method
 // the beat tool rewrites when the soundtrack changes.
 std::string LiveTuning::CurvesFile() const {
   const std::string own = _folders.data + "/scratch.dat";
-  return std::filesystem::exists(own) || _folders.curvesFile.empty() ? own : _folders.curvesFile;
+  const bool ownExists = std::filesystem::exists(platform::PathFromUtf8(own));
+  return ownExists || _folders.curvesFile.empty() ? own : _folders.curvesFile;
 }
 
 bool LiveTuning::ReadsFrom(const std::string& path) const {
   namespace fs = std::filesystem;
   std::error_code unreadable;
-  if (fs::equivalent(path, CurvesFile(), unreadable)) return true;
-  const fs::path folder = fs::absolute(path, unreadable).parent_path();
+  const fs::path file = platform::PathFromUtf8(path);
+  if (fs::equivalent(file, platform::PathFromUtf8(CurvesFile()), unreadable)) return true;
+  const fs::path folder = fs::absolute(file, unreadable).parent_path();
   for (const std::string& sources : {_folders.data + "/blackboard", _folders.data + "/shaders"}) {
-    if (fs::equivalent(folder, sources, unreadable)) return true;
+    if (fs::equivalent(folder, platform::PathFromUtf8(sources), unreadable)) return true;
   }
   return false;
 }
@@ -113,7 +119,7 @@ bool LiveTuning::ReloadBlackboard(const std::string& success) {
   // A curves file gone missing (deleted, or between an editor's delete and write) keeps the curves
   // in force rather than dropping every one of them.
   std::vector<char> curves = _curves;
-  std::ifstream file(CurvesFile(), std::ios::binary);
+  std::ifstream file(platform::PathFromUtf8(CurvesFile()), std::ios::binary);
   if (file) curves.assign(std::istreambuf_iterator<char>(file), {});
   const bool keptCurves = !file && !curves.empty();
   Blackboard::ParseFailure failure;

@@ -7,6 +7,7 @@
 #include "core/init_sequence.hpp"
 #include "core/log.hpp"
 #include "platform/system/file_system.hpp"
+#include "platform/system/utf8_path.hpp"
 #include "resources/lz4_block.hpp"
 
 namespace kelv {
@@ -71,7 +72,7 @@ bool RESOURCE_MANAGER_STATIC::Create(const char* filename) {
   g_ResourceManager = new RESOURCE_MANAGER_STATIC(filename);
 
   EnterScope();
-  FILE* f = fopen(filename, "rb");
+  FILE* f = platform::OpenFile(filename, "rb");
   if (!f) LOG_WARN_NP << "orvane: " << filename << " cannot be opened: " << std::strerror(errno);
   INIT_HARD(f);
   g_ResourceManager->ReadTables(f);

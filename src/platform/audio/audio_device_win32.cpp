@@ -10,6 +10,7 @@
 
 #include "platform/audio/audio.hpp"
 #include "platform/audio/audio_device.hpp"
+#include "platform/system/wide_text.hpp"
 
 #include "platform/system/win32.hpp"  // last: see there
 #include <mmreg.h>
@@ -37,12 +38,13 @@ struct Device {
 
 Device g_device;
 
+// In the system's language, which the ANSI code page may not hold: the wide call.
 std::string WaveError(MMRESULT result) {
-  char text[MAXERRORLENGTH] = {};
-  if (waveOutGetErrorTextA(result, text, sizeof text) != MMSYSERR_NOERROR) {
+  wchar_t text[MAXERRORLENGTH] = {};
+  if (waveOutGetErrorTextW(result, text, MAXERRORLENGTH) != MMSYSERR_NOERROR) {
     return "wave output error " + std::to_string(result);
   }
-  return text;
+  return Utf8(text);
 }
 
 void Feed() {
@@ -75,7 +77,7 @@ bool OpenAudioDevice(uint32_t rate, MixFunction mix, std::string* problem) {
   format.wBitsPerSample = 32;
   format.nBlockAlign = AUDIO_FRAME_BYTES;
   format.nAvgBytesPerSec = rate * AUDIO_FRAME_BYTES;
-  g_device.blockDone = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  g_device.blockDone = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   const MMRESULT opened =
       waveOutOpen(&g_device.wave, WAVE_MAPPER, &format, DWORD_PTR(g_device.blockDone), 0, CALLBACK_EVENT);
   if (opened != MMSYSERR_NOERROR) {

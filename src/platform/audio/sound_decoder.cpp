@@ -5,6 +5,8 @@
 #include <climits>
 #include <cstring>
 
+#include "platform/system/utf8_path.hpp"
+
 #define STB_VORBIS_HEADER_ONLY
 #define STB_VORBIS_NO_PUSHDATA_API
 #include <stb/stb_vorbis.h>
@@ -56,7 +58,7 @@ SoundDecoder::~SoundDecoder() {
 
 bool SoundDecoder::Open(const char* path, SoundFileInfo* info, std::string* problem) {
   *info = SoundFileInfo{};
-  FILE* file = std::fopen(path, "rb");
+  FILE* file = OpenFile(path, "rb");
   if (file == nullptr) {
     *problem = std::string("cannot be opened: ") + std::strerror(errno);
     return false;

@@ -9,13 +9,15 @@
 #include <string>
 #include <system_error>
 
+#include "platform/system/utf8_path.hpp"
+
 namespace fs = std::filesystem;
 
 namespace kelv::platform {
 
 uint32_t GetCurrentDirectory(uint32_t capacity, char* buffer) {
   std::error_code error;
-  const std::string path = fs::current_path(error).string();
+  const std::string path = Utf8FromPath(fs::current_path(error));
   if (error || path.empty()) return 0;
   const size_t length = path.size();
   if (!buffer || length + 1 > capacity) {
@@ -28,28 +30,28 @@ uint32_t GetCurrentDirectory(uint32_t capacity, char* buffer) {
 
 std::string CurrentDirectory() {
   std::error_code error;
-  std::string path = fs::current_path(error).string();
+  std::string path = Utf8FromPath(fs::current_path(error));
   if (error) errno = error.value();
   return error ? std::string() : path;
 }
 
 bool SetCurrentDirectory(const char* path) {
   std::error_code error;
-  if (path) fs::current_path(path, error);
+  if (path) fs::current_path(PathFromUtf8(path), error);
   return path && !error;
 }
 
 bool FileExists(const char* path) {
   std::error_code error;
-  return path && fs::exists(path, error);
+  return path && fs::exists(PathFromUtf8(path), error);
 }
 
 bool IsRegularFile(const char* path) {
   std::error_code error;
-  return path && fs::is_regular_file(path, error);
+  return path && fs::is_regular_file(PathFromUtf8(path), error);
 }
 
-bool CanWriteInto(const char* folder) { return folder && access(folder, W_OK) == 0; }
+bool CanWriteInto(const char* folder) { return folder && CanAccess(folder, W_OK); }
 
 bool IsDirectory(FILE* stream) {
   struct stat status {};

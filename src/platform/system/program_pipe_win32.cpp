@@ -1,6 +1,7 @@
 #include <string>
 
 #include "platform/system/program_pipe.hpp"
+#include "platform/system/wide_text.hpp"
 
 #include "platform/system/win32.hpp"  // last: see there
 
@@ -53,7 +54,7 @@ bool ProgramPipe::Start(const std::vector<std::string>& args, std::string& error
     commandLine += Quoted(argument);
   }
 
-  STARTUPINFOA startup{};
+  STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = read;
@@ -61,8 +62,10 @@ bool ProgramPipe::Start(const std::vector<std::string>& args, std::string& error
   startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   PROCESS_INFORMATION process{};
   // No shell: the program is looked up in PATH by CreateProcess itself, the arguments stay arguments.
-  // CREATE_NEW_PROCESS_GROUP keeps Ctrl+C with the capture, which then ends the input itself.
-  const BOOL started = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE,
+  // CREATE_NEW_PROCESS_GROUP keeps Ctrl+C with the capture, which then ends the input itself. The
+  // wide call: the arguments (the video's and the soundtrack's paths) may hold any letter.
+  std::wstring wideCommandLine = Utf16(commandLine);
+  const BOOL started = CreateProcessW(nullptr, wideCommandLine.data(), nullptr, nullptr, TRUE,
                                       CREATE_NEW_PROCESS_GROUP | CREATE_NO_WINDOW, nullptr, nullptr, &startup,
                                       &process);
   CloseHandle(read);
@@ -105,8 +108,8 @@ int ProgramPipe::Close() {
 }
 
 bool ProgramOnPath(const std::string& name) {
-  char found[MAX_PATH];
-  return !name.empty() && SearchPathA(nullptr, name.c_str(), ".exe", MAX_PATH, found, nullptr) > 0;
+  wchar_t found[MAX_PATH];
+  return !name.empty() && SearchPathW(nullptr, Utf16(name).c_str(), L".exe", MAX_PATH, found, nullptr) > 0;
 }
 
 }  // namespace kelv::platform

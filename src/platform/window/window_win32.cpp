@@ -1,6 +1,7 @@
 // The demo's window on Windows: a Win32 window whose procedure turns the input the program reads
 // into the layer's queued messages, so the window procedure above runs as on Linux.
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@ namespace kelv::platform {
 namespace {
 
 constexpr wchar_t WINDOW_CLASS[] = L"orvane";
+
+NativeWindowRelease g_release = nullptr;
 
 void Complain(const char* what) { DebugOutput((Win32Error(what) + "\n").c_str()); }
 
@@ -47,14 +50,26 @@ class TopWindow final : public Window {
 
   void Show(bool visible) override { ::ShowWindow(_native, visible ? SW_SHOW : SW_HIDE); }
 
-  // The Win32 window is only hidden: the GL context may still be current on it. A display mode
-  // changed for full screen goes back to the desktop's at once.
+  // As on Win32, the procedure hears WM_DESTROY while the window is still there. The handle then
+  // leaves the live set, before the Win32 window goes, so that nothing the system sends while it
+  // goes reaches the program's procedure.
   bool Destroy() override {
-    ::ShowWindow(_native, SW_HIDE);
-    if (_fullScreen) ChangeDisplaySettingsW(nullptr, 0);
     Receive(WM_DESTROY, 0, 0);
     Retire();
+    DestroyNative();
     return true;
+  }
+
+  // Destroys the Win32 window, once: whatever draws into it lets go of it first, and a display mode
+  // changed for full screen goes back to the desktop's. NativeWindow gives null from here on, so
+  // the GL context draws into its own hidden window rather than into a dead one.
+  void DestroyNative() {
+    if (!_native) return;
+    if (g_release) g_release(_native);
+    if (_fullScreen) ChangeDisplaySettingsW(nullptr, 0);
+    ::HWND native = _native;
+    _native = nullptr;
+    if (!::DestroyWindow(native)) Complain("DestroyWindow");
   }
 
   ::HWND Native() const { return _native; }
@@ -76,6 +91,17 @@ TopWindow* Find(::HWND native) {
     if (window->Native() == native && IsWindow(window)) return window;
   }
   return nullptr;
+}
+
+// At the program's end (atexit), the windows it never destroyed: the demo's window after Escape or
+// a stop request. The program is done with them (its procedure is not called again) and the GL
+// context is gone. The thread returning from main runs this: the one that made the windows, and
+// the only one that may destroy them.
+void DestroyRemainingWindows() {
+  for (TopWindow* window : Windows()) {
+    window->Retire();
+    window->DestroyNative();
+  }
 }
 
 // The keyboard state keeps the side of Shift, Ctrl and Alt; key messages name only the modifier.
@@ -159,6 +185,7 @@ bool RegisterWindowClass() {
     Complain("RegisterClassEx");
     return false;
   }
+  std::atexit(DestroyRemainingWindows);
   registered = true;
   return true;
 }
@@ -210,15 +237,7 @@ std::string Win32Error(const char* what) {
   return std::string(what) + " failed (Win32 error " + std::to_string(GetLastError()) + ")";
 }
 
-std::wstring Utf16(const char* text) {
-  if (!text || !*text) return {};
-  const int length = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
-  if (length <= 1) return {};
-  std::wstring wide(size_t(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text, -1, wide.data(), length);
-  wide.pop_back();  // the terminator
-  return wide;
-}
+void SetNativeWindowRelease(NativeWindowRelease release) { g_release = release; }
 
 void* NativeWindow(HWND window) {
   for (TopWindow* record : Windows()) {
