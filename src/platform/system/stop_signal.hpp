@@ -1,7 +1,7 @@
 #pragma once
-// SIGINT and SIGTERM (Ctrl+C and Ctrl+Break at a Windows console) as a request to stop. SDL would
-// turn them into a quit event that only a window's message loop reads; a capture has no such loop,
-// so both loops ask here instead and stop between frames, keeping what they wrote.
+// SIGINT and SIGTERM (Ctrl+C, Ctrl+Break and closing the console at a Windows console) as a request
+// to stop. SDL would turn them into a quit event that only a window's message loop reads; a capture
+// has no such loop, so both loops ask here instead and stop between frames, keeping what they wrote.
 
 namespace kelv::platform {
 
