@@ -12,16 +12,18 @@
 #include "graphics/graphics_context.hpp"
 #include "graphics/pass_timer.hpp"
 #include "platform/dialog/mode_dialog.hpp"
+#include "platform/window/display.hpp"
 #include "platform/window/window.hpp"
 
 namespace kelv {
 
 bool Graphics::CreateWithConfigDialog(void* hinstance, WNDPROC wndProc) {
   g_Graphics = new Graphics();
-  bool quit = false;
-  if (!g_Graphics->CreateDevice(hinstance, &quit) || quit) return false;
   const DisplayChoice* choice = CommandLineDisplay();
   const bool headless = choice && choice->headless;
+  if (headless) platform::DrawWithoutDisplay();
+  bool quit = false;
+  if (!g_Graphics->CreateDevice(hinstance, &quit) || quit) return false;
   g_Graphics->_defaultSwapChainHandle = g_Graphics->CreateDefaultSwapChain(wndProc, headless);
   g_Graphics->_defaultSwapChain = g_Graphics->GetSwapChain(g_Graphics->_defaultSwapChainHandle);
   if (!g_Graphics->_defaultSwapChainHandle) return false;

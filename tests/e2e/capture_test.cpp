@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "e2e.hpp"
 
@@ -67,6 +68,30 @@ TEST(Demo, TerminatedCaptureStopsAndKeepsItsFrames) {
   // Every frame rendered before the stop is in the video too, and the video is finished.
   const std::string streams = Probe(dir + "/stopped.mp4");
   EXPECT_NE(streams.find("nb_read_frames=" + std::to_string(frames) + "\n"), std::string::npos) << streams;
+}
+
+// A capture needs no display server: without one it renders off screen, with nothing said about
+// display systems it did not try, into the same frames as on the display the tests run under.
+TEST(Demo, CaptureWithoutADisplayServerMatchesOneOnADisplay) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) GTEST_SKIP() << "no display server to compare with";
+  const std::string command = "./orvane --size 160x90 --fps 4 --from 133 --to 133.5 --capture ";
+  const std::string shown = FreshDirectory("capture-on-a-display");
+  const std::string hidden = FreshDirectory("capture-without-a-display");
+  const RunResult onDisplay = RunInBuildDir(command + "'" + shown + "'", Display::Shown);
+  const RunResult withoutDisplay = RunInBuildDir(command + "'" + hidden + "'", Display::Hidden);
+  ASSERT_EQ(onDisplay.exitCode, 0) << onDisplay.output;
+  ASSERT_EQ(withoutDisplay.exitCode, 0) << withoutDisplay.output;
+  for (const char* stray : {"XDG_RUNTIME_DIR", "error", "Wayland", "X11"}) {
+    EXPECT_EQ(withoutDisplay.output.find(stray), std::string::npos) << withoutDisplay.output;
+  }
+  const std::vector<std::string> a = ListFrames(shown);
+  const std::vector<std::string> b = ListFrames(hidden);
+  ASSERT_EQ(a.size(), 3u);
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t i = 0; i < a.size(); ++i) {
+    EXPECT_TRUE(LoadPicture(a[i]).rgba == LoadPicture(b[i]).rgba) << "frame " << i << " differs";
+  }
 }
 
 TEST(Demo, VersionAndHelp) {

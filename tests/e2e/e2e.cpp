@@ -18,9 +18,10 @@ namespace kelv::e2e {
 
 namespace fs = std::filesystem;
 
-RunResult RunInBuildDir(const std::string& commandLine) {
+RunResult RunInBuildDir(const std::string& commandLine, Display display) {
   RunResult result;
-  const std::string full = "cd '" ORVANE_BUILD_DIR "' && " + commandLine + " 2>&1";
+  const std::string hide = display == Display::Hidden ? "unset DISPLAY WAYLAND_DISPLAY; " : "";
+  const std::string full = hide + "cd '" ORVANE_BUILD_DIR "' && " + commandLine + " 2>&1";
   FILE* pipe = popen(full.c_str(), "r");
   if (!pipe) return result;
   std::array<char, 4096> chunk;

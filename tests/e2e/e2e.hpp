@@ -20,8 +20,12 @@ struct RunResult {
   std::string output;  // standard output and standard error together
 };
 
+// Whether a command sees the display server the tests run under. Captures need none, and run
+// without one as on a render server; a window needs one.
+enum class Display { Hidden, Shown };
+
 // Runs the shell command line in the build directory; output captured.
-RunResult RunInBuildDir(const std::string& commandLine);
+RunResult RunInBuildDir(const std::string& commandLine, Display display = Display::Hidden);
 
 // A fresh empty directory under the build directory's test area.
 std::string FreshDirectory(const std::string& name);

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/dialog/dialog.hpp"
 #include "platform/window/sdl_events.hpp"
@@ -33,6 +34,18 @@ int GetSystemMetrics(int index) {
   SDL_Rect bounds{};
   if (!StartVideo() || SDL_GetDisplayBounds(0, &bounds) != 0) return 0;
   return index == SM_CXSCREEN ? bounds.w : bounds.h;
+}
+
+// SDL's offscreen driver makes its GL contexts with EGL on a surfaceless display. Left to itself,
+// SDL would first try Wayland and X11 and say why each failed on the way.
+void DrawWithoutDisplay() {
+  auto named = [](const char* variable) {
+    const char* value = std::getenv(variable);
+    return value && *value;
+  };
+  if (named("DISPLAY") || named("WAYLAND_DISPLAY")) return;
+  // A hint of ordinary priority yields to SDL_VIDEODRIVER in the environment.
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
 }
 
 }  // namespace kelv::platform

@@ -30,4 +30,7 @@ int GetSystemMetrics(int index) {
   return ::GetSystemMetrics(index);
 }
 
+// A hidden window of the desktop carries the GL context everywhere on Windows.
+void DrawWithoutDisplay() {}
+
 }  // namespace kelv::platform
