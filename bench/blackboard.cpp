@@ -1,10 +1,13 @@
-// Blackboard costs: one GetExpr (tokens made at load, a fresh evaluator per call) and one load of a
-// 2000-line parameter text. Items per second in the output is evaluations resp. lines per second.
+// Blackboard costs: one GetExpr (tokens made at load, a fresh evaluator per call), one GetFloat and
+// GetVec3 without sync tracks, with an empty table of overrides and with one that holds other names,
+// and one load of a 2000-line parameter text. Items per second in the output is reads, evaluations
+// resp. lines per second.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #include "blackboard/blackboard.hpp"
+#include "blackboard/value_overrides.hpp"
 #include "core/log.hpp"
 
 namespace {
@@ -24,6 +27,25 @@ void BM_GetExpr(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_GetExpr);
+
+// Argument 0: no overrides (no sync tracks); 1: an empty table (tracks without keys); 2: a table
+// with keyed tracks of other names.
+void BM_GetWithOverrides(benchmark::State& state) {
+  Blackboard bb;
+  bb.LoadFromMemory("namespace tunnel { float speed = 2.5; vec3 gravity = {0, -1, 0}; }", nullptr);
+  kelv::ValueOverrides values;
+  if (state.range(0) >= 1) bb.SetOverrides(&values);
+  if (state.range(0) == 2) {
+    values.Set("tunnel.radius", 1.0f);
+    values.Set("landscape.sunDir.y", 0.5f);
+  }
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(bb.GetFloat("tunnel.speed", 0));
+    benchmark::DoNotOptimize(bb.GetVec3("tunnel.gravity"));
+  }
+  state.SetItemsProcessed(state.iterations() * 2);
+}
+BENCHMARK(BM_GetWithOverrides)->Arg(0)->Arg(1)->Arg(2);
 
 // 2000 declarations of every kind in 100 namespaces of 20 lines each.
 std::string LargeText() {

@@ -7,7 +7,7 @@ export DEBIAN_FRONTEND=noninteractive
 packages=(
   build-essential cmake ninja-build pkg-config git
   clang-14 libclang-rt-14-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev googletest
   liblz4-dev libstb-dev libfreetype-dev fonts-dejavu-core
   libsdl2-dev libgtk-3-dev libepoxy-dev libsndfile1-dev
   glslang-tools glslang-dev spirv-cross libspirv-cross-c-shared-dev

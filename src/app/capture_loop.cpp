@@ -15,6 +15,7 @@
 
 #include "app/kelv.hpp"
 #include "app/stats.hpp"
+#include "app/sync_session.hpp"
 #include "capture/ordered_writer.hpp"
 #include "capture/progress_line.hpp"
 #include "core/scratch.hpp"
@@ -159,6 +160,7 @@ bool App::RunCapture() {
     }
     ScratchReset();
     const int64_t start = platform::PerformanceCounter();
+    if (_sync) _sync->Frame(*g_DemoEngine, start);  // the archive's keys at this frame's row
     context->SetSwapChain(g_Graphics->DefaultSwapChainHandle(), clearColor);
     g_DemoEngine->Tick();
     if (!chain->StartReadBack()) {

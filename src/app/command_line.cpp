@@ -30,6 +30,18 @@ bool ParseSize(std::string_view text, int& width, int& height) {
          height >= 16 && width <= 16384 && height <= 16384;
 }
 
+// "HOST:PORT" (an IPv6 host in brackets, an empty host for localhost), the port 1..65535.
+bool ParseAddress(std::string_view text, std::string& host, int& port) {
+  const size_t colon = text.rfind(':');
+  if (colon == std::string_view::npos || !ParseInt(text.substr(colon + 1), port) || port < 1 || port > 65535) {
+    return false;
+  }
+  std::string_view name = text.substr(0, colon);
+  if (name.size() >= 2 && name.front() == '[' && name.back() == ']') name = name.substr(1, name.size() - 2);
+  host = name;
+  return true;
+}
+
 }  // namespace
 
 const char* CommandLineHelp() {
@@ -52,6 +64,9 @@ const char* CommandLineHelp() {
          "  --live [DIR]          tune while it plays: read the blackboard, curves and shaders from\n"
          "                        DIR (default: the data/ folder it was built from), reload on save\n"
          "  --loop S E            at demo time E seconds, go back to S (with the music)\n"
+         "  --sync [HOST:PORT]    follow a sync-tracker editor at HOST:PORT (default: app.gb's\n"
+         "                        rocket_host and rocket_port): its keys drive the tracks' values,\n"
+         "                        it moves, pauses and saves; without it the archive's keys play\n"
          "  --version             print the version\n"
          "  --help                print this text\n"
          "\n"
@@ -104,6 +119,12 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
     } else if (arg == "--live") {
       out.live = true;
       if (hasValue && std::string_view(argv[i + 1]).substr(0, 2) != "--") out.liveDir = value();
+    } else if (arg == "--sync") {
+      out.sync = true;
+      if (hasValue && std::string_view(argv[i + 1]).substr(0, 2) != "--" &&
+          !ParseAddress(value(), out.syncHost, out.syncPort)) {
+        return fail("expected HOST:PORT (a port 1..65535) after");
+      }
     } else if (arg == "--loop") {
       if (i + 2 >= argc || !ParseSeconds(value(), out.loopStart) || !ParseSeconds(value(), out.loopEnd))
         return fail("expected start and end seconds after");
@@ -129,6 +150,11 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
   if (out.Capturing()) {
     out.skipDialog = true;
     if (!sizeGiven && !modeGiven) out.width = 1280, out.height = 720;
+  }
+  if (out.sync && out.Capturing()) {
+    error = "--sync follows an editor as the demo plays, which a capture does not; a capture plays the "
+            "archive's tracks";
+    return false;
   }
   if (out.loopEnd >= 0 && out.Capturing()) {
     error = "--loop repeats a section for ever, which a capture cannot end; use --from and --to";

@@ -44,6 +44,12 @@ struct CommandLine {
   double loopStart = 0.0;
   double loopEnd = -1.0;  // negative: no loop
 
+  // --sync [HOST:PORT]: a sync-tracker editor at that address (or app.gb's) edits the tracks, moves
+  // and pauses the demo. syncPort 0: the address of app.gb.
+  bool sync = false;
+  std::string syncHost;
+  int syncPort = 0;
+
   bool Capturing() const { return !captureDir.empty() || !captureVideo.empty(); }
 };
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/stats.hpp"
+#include "app/sync_session.hpp"
 #include "blackboard/blackboard.hpp"
 #include "core/init_sequence.hpp"
 #include "core/scratch.hpp"
@@ -60,6 +61,35 @@ bool App::StartLiveTuning() {
   return _live->Open(LiveTuning::DefaultFolders(_commandLine.liveDir));
 }
 
+// The tracks come from the sources under --live when they hold a track list, else from the archive.
+// What the editor saves goes to the sources under --live, else beside the archive (to be copied to
+// data/sync/ to ship).
+void App::StartSync() {
+  RowTiming timing;
+  std::string problem;
+  const DemoEngine::Settings& demo = g_DemoEngine->_settings;
+  if (!timing.SetTempo(demo.beatsPerMinute, demo.rowsPerBeat, problem)) {
+    LOG_WARN_NP << "sync: " << _settings.demo_config << ": " << problem << "; counting "
+                << RowTiming::DEFAULT_ROWS_PER_BEAT << " rows per beat at " << RowTiming::DEFAULT_BEATS_PER_MINUTE
+                << " beats per minute";
+  }
+  const std::string sources = _live ? LiveTuning::DefaultFolders(_commandLine.liveDir).data + "/sync" : std::string();
+  const bool fromSources = !sources.empty() && FileExists((sources + "/" + TRACK_LIST_NAME).c_str());
+  const std::string saveFolder = _live ? sources : _appRoot + "/sync";
+  const char* note = _live ? "" : " (copy them to data/sync/ to ship them; with --live they are saved there)";
+  _sync = std::make_unique<SyncSession>();
+  _sync->Start(fromSources ? TrackStore::Folder(sources) : TrackStore::Archive(), timing, saveFolder, note);
+  if (!_commandLine.sync) return;
+  const bool fromCommandLine = _commandLine.syncPort != 0;
+  int port = fromCommandLine ? _commandLine.syncPort : _settings.rocket_port;
+  if (port < 0 || port > 65535) {
+    LOG_WARN_NP << "sync: app.gb: rocket_port " << port << " is no port; using " << SyncClient::DEFAULT_PORT;
+    port = 0;
+  }
+  _sync->Connect(fromCommandLine ? _commandLine.syncHost : _settings.rocket_host,
+                 port == 0 ? SyncClient::DEFAULT_PORT : uint16_t(port));
+}
+
 void App::ShowInTitle(const std::string& message) {
   if (!g_Graphics || !g_Graphics->DefaultSwapChain()) return;
   const std::string title = message.empty() ? WINDOW_TITLE : std::string(WINDOW_TITLE) + " - " + message;
@@ -101,6 +131,7 @@ bool App::Init(void* hinstance) {
   if (_commandLine.loopEnd >= 0) {
     g_DemoEngine->SetLoop(SecondsToTicks(_commandLine.loopStart), SecondsToTicks(_commandLine.loopEnd));
   }
+  StartSync();
   // The time a person spends choosing a mode is theirs, not start-up's.
   _initTime = PerformanceCounter() - start - g_Graphics->ModeDialogTime();
   return LeaveScope();
@@ -205,6 +236,7 @@ bool App::RunInteractive() {
     }
     UpdateInput();
     const int64_t start = PerformanceCounter();
+    if (_sync) _sync->Frame(*g_DemoEngine, start);  // before the tick: the effects read this frame's values
     g_Graphics->GetGraphicsContext()->SetSwapChain(g_Graphics->DefaultSwapChainHandle(), clearColor);
     g_DemoEngine->Tick();
     _stats.Write(frame++, *g_DemoEngine, g_DemoEngine->_demoTimer.previous, PerformanceCounter() - start);
@@ -226,7 +258,12 @@ void App::UpdateInput() {
 LRESULT App::WndProc(HWND hwnd, uint32_t message, WPARAM wParam, LPARAM lParam) {
   const int64_t second = PERFORMANCE_FREQUENCY;
   const int64_t tenth = int64_t(double(PERFORMANCE_FREQUENCY * 100) * 0.001);
-  auto seekBy = [](int64_t delta) { g_DemoEngine->Seek(g_DemoEngine->Pos() + delta); };
+  // A seek of the demo's own: an editor following it hears the new row, paused or not.
+  auto seekTo = [](int64_t t) {
+    g_DemoEngine->Seek(t);
+    if (g_App->_sync) g_App->_sync->Moved(*g_DemoEngine);
+  };
+  auto seekBy = [&](int64_t delta) { seekTo(g_DemoEngine->Pos() + delta); };
   InputState& input = g_App->_input;
 
   switch (message) {
@@ -247,7 +284,7 @@ LRESULT App::WndProc(HWND hwnd, uint32_t message, WPARAM wParam, LPARAM lParam) 
         case VK_SPACE: g_DemoEngine->SetPaused(!g_DemoEngine->IsPaused()); return 0;
         case VK_PRIOR: seekBy(-30 * second); return 0;
         case VK_NEXT: seekBy(30 * second); return 0;
-        case VK_HOME: g_DemoEngine->Seek(0); return 0;
+        case VK_HOME: seekTo(0); return 0;
         case 'V': g_Graphics->vsync = !g_Graphics->vsync; return 0;
         case 'M': return 0;
       }
@@ -280,6 +317,7 @@ bool App::Close() {
 
 void App::Shutdown() {
   _live.reset();
+  _sync.reset();
   delete g_Blackboard;
   g_Blackboard = nullptr;
   delete g_ResourceManager;

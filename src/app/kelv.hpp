@@ -17,6 +17,7 @@
 namespace kelv {
 
 class LiveTuning;
+class SyncSession;
 
 class App {
  public:
@@ -58,6 +59,7 @@ class App {
 
   CommandLine _commandLine;  // what the command line asked for beyond the original program
   std::unique_ptr<LiveTuning> _live;  // with --live only: nothing is watched without it
+  std::unique_ptr<SyncSession> _sync;  // the sync tracks; with --sync, the editor too
   StatsWriter _stats;        // the timing report, open when --stats asked for one
   int64_t _initTime = 0;     // performance-counter ticks Init took, for the start-up line
 
@@ -67,6 +69,7 @@ class App {
   void StartTimeline();
   void ReportMemory() const;
   bool StartLiveTuning();
+  void StartSync();
   void ShowInTitle(const std::string& message);
 };
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 #include "core/log.hpp"
 #include "parser/value_parsers.hpp"
@@ -379,14 +380,45 @@ bool Blackboard::FirstReportOf(std::string_view kind, std::string_view name) con
   return _reported.emplace(std::string(kind) + std::string(name)).second;
 }
 
+namespace {
+
+// A vector read with the components the overrides set for its name put in.
+template <typename T>
+T WithComponents(const ValueOverrides& overrides, std::string_view name, T value) {
+  if constexpr (std::is_same_v<T, vec2>) {
+    float c[2] = {value.x, value.y};
+    overrides.ApplyComponents(name, c, 2);
+    return {c[0], c[1]};
+  } else if constexpr (std::is_same_v<T, vec3>) {
+    float c[3] = {value.x, value.y, value.z};
+    overrides.ApplyComponents(name, c, 3);
+    return {c[0], c[1], c[2]};
+  } else if constexpr (std::is_same_v<T, vec4>) {
+    float c[4] = {value.x, value.y, value.z, value.w};
+    overrides.ApplyComponents(name, c, 4);
+    return {c[0], c[1], c[2], c[3]};
+  } else {
+    return value;  // integers are not keyframed
+  }
+}
+
+}  // namespace
+
 template <typename T>
 T Blackboard::Get(std::string_view name, float t) const {
+  // One test of a pointer and a count when nothing is keyframed.
+  const ValueOverrides* overrides = _overrides != nullptr && !_overrides->Empty() ? _overrides : nullptr;
+  if constexpr (std::is_same_v<T, float>) {
+    if (overrides) {
+      if (const float* value = overrides->Find(name)) return *value;
+    }
+  }
   const Track<T>* track = FindTrack<T>(name);
   if (!track) {
     if (FirstReportOf("Unknown variable: ", name)) LOG_ERROR << "Unknown variable: " << name;
     return T{};
   }
-  return track->Evaluate(t);
+  return overrides ? WithComponents(*overrides, name, track->Evaluate(t)) : track->Evaluate(t);
 }
 
 int32_t Blackboard::GetInt(std::string_view name) const { return Get<int32_t>(name, 0); }

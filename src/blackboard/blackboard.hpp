@@ -15,6 +15,10 @@
 // Loading happens at start-up on the main thread. Afterwards the store is only read, so the
 // getters may be called from any number of threads at once; IsDirty takes a lock of its own.
 // Live tuning reloads it with Reload on the main thread between two frames, when no task runs.
+//
+// Values keyframed in a sync tracker take the place of the store's own through a table of
+// overrides (blackboard/value_overrides.hpp) the application hands over with SetOverrides and
+// refreshes between frames. Without one, or while it is empty, a read does not look at it.
 
 #include <cstdint>
 #include <mutex>
@@ -25,6 +29,7 @@
 #include <vector>
 
 #include "blackboard/evaluator.hpp"
+#include "blackboard/value_overrides.hpp"
 #include "support/math.hpp"
 
 namespace kelv {
@@ -93,6 +98,11 @@ class Blackboard {
   // Evaluates the named expression with the variable "t" set to t; a missing name logs and gives 0.
   float GetExpr(std::string_view name, float t) const;
 
+  // From now on float reads (GetFloat) and vector reads (GetVec2, GetVec3, GetVec4) give the
+  // overrides' values where they are set; null turns them off. The table must outlive its use and
+  // change only between frames.
+  void SetOverrides(const ValueOverrides* overrides) { _overrides = overrides; }
+
   // True the first time a client asks after each successful load, false afterwards.
   bool IsDirty(const void* client);
 
@@ -131,6 +141,7 @@ class Blackboard {
   std::string _textFileName;
   std::string _dataFileName;
   ParseFailure _failure;  // the innermost failure of the last parse
+  const ValueOverrides* _overrides = nullptr;
   bool _logParseErrors = true;
 
   bool FirstReportOf(std::string_view kind, std::string_view name) const;

@@ -64,6 +64,8 @@ bool DemoEngine::ApplySettings(const DemoSettings& settings) {
 
   _settings.soundtrack = settings.soundtrack;
   _settings.silent = settings.silent;
+  _settings.rowsPerBeat = settings.rows_per_beat;
+  _settings.beatsPerMinute = settings.beats_per_minute;
   return LeaveScope();
 }
 

@@ -84,6 +84,8 @@ class DemoEngine {
   struct Settings {
     std::string soundtrack;  // file-system path, relative to the application root
     bool silent = false;
+    int32_t rowsPerBeat = 8;         // the tempo a sync-tracker editor counts rows in
+    float beatsPerMinute = 120.0f;
   };
 
   std::deque<BaseEffect*> _activeEffects;   // in the order they entered

@@ -16,7 +16,8 @@
 
 namespace kelv {
 
-// "app.gb": which demo configuration to run. The rocket fields are read and kept, not used.
+// "app.gb": which demo configuration to run, and where a sync-tracker editor listens (--sync
+// connects there when no address is given; an empty host is localhost).
 struct AppSettings {
   std::string demo_config;
   std::string rocket_host;
@@ -33,11 +34,14 @@ struct EffectSetting {
   bool force = false;
 };
 
-// The demo configuration: the soundtrack and the timeline.
+// The demo configuration: the soundtrack, the timeline, and the music's tempo as a sync-tracker
+// editor counts it (rows per beat at so many beats per minute).
 struct DemoSettings {
   std::string soundtrack;
   bool silent = true;
   std::vector<EffectSetting> effects;
+  int32_t rows_per_beat = 8;
+  float beats_per_minute = 120.0f;
 };
 
 struct TonemapSettings {

@@ -123,7 +123,8 @@ template <>
 struct Keys<DemoSettings> {
   using R = DemoSettings;
   static constexpr const char* NAME = "DemoSettings";
-  static constexpr Key<R> TABLE[] = {SETTINGS_KEY(soundtrack), SETTINGS_KEY(silent), SETTINGS_KEY(effects)};
+  static constexpr Key<R> TABLE[] = {SETTINGS_KEY(soundtrack), SETTINGS_KEY(silent), SETTINGS_KEY(effects),
+                                     SETTINGS_KEY(rows_per_beat), SETTINGS_KEY(beats_per_minute)};
 };
 
 template <>

@@ -73,6 +73,8 @@ const Case CASES[] = {
     {"size without capture", Damage::None, "", "", "--size 320x180", 2, "only applies to a capture"},
     {"infinite start", Damage::None, "", "", "--capture OUT --from inf", 2, "expected seconds"},
     {"start beyond a day", Damage::None, "", "", "--capture OUT --from 1e10", 2, "expected seconds"},
+    {"sync address without a port", Damage::None, "", "", "--sync localhost", 2, "expected HOST:PORT"},
+    {"sync in a capture", Damage::None, "", "", "--sync " CAPTURE, 2, "a capture plays the archive's tracks"},
     {"start past the end", Damage::None, "", "", "--capture OUT --from 200", 2, "nothing would be captured"},
     {"stats over the archive", Damage::None, "", "", "--stats resources.dat " CAPTURE, 2, "would be overwritten"},
     {"video over the soundtrack", Damage::None, "", "", "--capture-video orvane.ogg " CAPTURE, 2, "would be overwritten"},
@@ -128,6 +130,9 @@ const Case CASES[] = {
      "--capture OUT --size 64x36 --from 50 --to 50.05", 0, "plexus"},
     {"curves file damaged", Damage::ReplaceEntry, "data/scratch.dat", "\x07\x00\x00\x00garbage", CAPTURE, 0,
      "scratch.dat"},
+    // Sync tracks: names that would be paths are left out, one line each, and the demo plays on.
+    {"track list naming files outside its folder", Damage::ReplaceEntry, "sync/tracks.txt",
+     "../app.gb\nintro/textSize\n\n# a comment\nintro.textSize\n", CAPTURE, 0, "sync/tracks.txt:2: track left out"},
     // Pictures, shaders, soundtrack.
     {"picture that is not a PNG", Damage::ReplaceEntry, "gfx/intro_1.png", "not a picture", CAPTURE, 1,
      "gfx/intro_1.png"},

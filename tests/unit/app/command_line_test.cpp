@@ -83,6 +83,30 @@ TEST(CommandLine, LiveTakesAnOptionalFolderAndLoopTwoTimes) {
   }
 }
 
+TEST(CommandLine, SyncTakesAnOptionalAddress) {
+  struct Case {
+    std::vector<const char*> args;
+    std::string host;
+    int port;  // 0: app.gb's
+  };
+  const Case cases[] = {
+      {{"--sync"}, "", 0},
+      {{"--sync", "--mode", "320x180"}, "", 0},
+      {{"--sync", "127.0.0.1:1338"}, "127.0.0.1", 1338},
+      {{"--sync", "editor.local:65535", "--windowed"}, "editor.local", 65535},
+      {{"--sync", "[::1]:4000"}, "::1", 4000},
+      {{"--sync", ":1"}, "", 1},  // localhost
+  };
+  for (const Case& c : cases) {
+    CommandLine cl;
+    std::string error;
+    ASSERT_TRUE(Parse(c.args, cl, error)) << error;
+    EXPECT_TRUE(cl.sync);
+    EXPECT_EQ(cl.syncHost, c.host);
+    EXPECT_EQ(cl.syncPort, c.port);
+  }
+}
+
 TEST(CommandLine, ModeGivesACaptureItsSize) {
   CommandLine cl;
   std::string error;
@@ -101,6 +125,8 @@ TEST(CommandLine, RejectsMalformedInput) {
       {"--capture", ""},   {"--stats", ""},        {"--fps", "10"},       {"--size", "320x180"},
       {"--to", "5"},       {"--capture", "d", "--from", "inf"},           {"--capture", "d", "--to", "nan"},
       {"--capture", "d", "--from", "1e10"},        {"--capture", "d", "--mode", "64x36", "--size", "64x36"},
+      {"--sync", "localhost"}, {"--sync", "localhost:0"}, {"--sync", "localhost:65536"}, {"--sync", "host:port"},
+      {"--sync", "--capture", "d"},
   };
   for (const auto& args : cases) {
     CommandLine cl;

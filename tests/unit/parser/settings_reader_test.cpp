@@ -21,7 +21,7 @@ auto Tie(const EffectSetting& r) {
 auto Tie(const DemoSettings& r) {
   std::vector<decltype(Tie(EffectSetting{}))> effects;
   for (const EffectSetting& e : r.effects) effects.push_back(Tie(e));
-  return std::make_tuple(r.soundtrack, r.silent, effects);
+  return std::make_tuple(r.soundtrack, r.silent, effects, r.rows_per_beat, r.beats_per_minute);
 }
 auto Tie(const TonemapSettings& r) { return std::make_tuple(r.exposure, r.min_white); }
 auto Tie(const CameraSettings& r) {
@@ -83,7 +83,7 @@ TEST(SettingsDefaultsTest, AnEmptyRecordHoldsEveryDefault) {
   const DeformSettings deform{10.0f, 0.0f, 10.0f};
 
   ExpectRead("{}", AppSettings{"", "", 0});
-  ExpectRead("{}", DemoSettings{"", true, {}});
+  ExpectRead("{}", DemoSettings{"", true, {}, 8, 120.0f});
   ExpectRead("{}", EffectSetting{"", "", 0, 0, "", false});
   ExpectRead("{}", tonemap);
   ExpectRead("{}", camera);
@@ -214,6 +214,12 @@ TEST(DemoSettingsTest, SilentStaysOnWhenNotGiven) {
   EXPECT_TRUE(ReadSettingsText<DemoSettings>("{ soundtrack: \"music.ogg\"; }").silent);
 }
 
+TEST(DemoSettingsTest, TheTempoIsReadBesideTheTimeline) {
+  ExpectRead("{ rows_per_beat: 4; soundtrack: \"music.ogg\"; beats_per_minute: 174.5; }",
+             DemoSettings{"music.ogg", true, {}, 4, 174.5f});
+  ExpectRead("{ beats_per_minute: 90; }", DemoSettings{"", true, {}, 8, 90.0f});
+}
+
 // --- syntax --------------------------------------------------------------------------------------------
 
 TEST(SettingsSyntaxTest, WhitespaceMayStandBetweenElements) {
@@ -271,6 +277,8 @@ TEST(SettingsSyntaxTest, MalformedTextsThrowFromThePrimitiveThatFailed) {
       {"{ demo_config: demo; }", MessageOf<AppSettings>, "parser::InputBuffer::SkipUntilOneOf"},
       {"{ demo_config: \"demo; }", MessageOf<AppSettings>, "parser::InputBuffer::SkipUntil"},
       {"{ silent: yes; }", MessageOf<DemoSettings>, "parser::ParseBool"},
+      {"{ rows_per_beat: 4.5; }", MessageOf<DemoSettings>, "parser::InputBuffer::SkipUntil"},
+      {"{ beats_per_minute: fast; }", MessageOf<DemoSettings>, "parser::ParseFloat"},
       {"{ effects: ", MessageOf<DemoSettings>, "parser::InputBuffer::Get"},
       {"{ effects: [ {}, ", MessageOf<DemoSettings>, "parser::InputBuffer::Get"},
       {"{ effects: [ {} ", MessageOf<DemoSettings>, "parser::InputBuffer::Get"},

@@ -1,0 +1,59 @@
+#include "app/sync_session.hpp"
+
+#include "blackboard/blackboard.hpp"
+#include "core/log.hpp"
+#include "engine/demo_engine.hpp"
+
+namespace kelv {
+
+SyncSession::~SyncSession() {
+  if (_handedToBlackboard && g_Blackboard) g_Blackboard->SetOverrides(nullptr);
+}
+
+void SyncSession::Start(const TrackStore& store, const RowTiming& timing, const std::string& saveFolder,
+                        const std::string& saveNote) {
+  _tracks = LoadTracks(store);
+  _timing = timing;
+  _saveFolder = saveFolder;
+  _saveNote = saveNote;
+  if (_tracks.empty() || !g_Blackboard) return;
+  g_Blackboard->SetOverrides(&_values);
+  _handedToBlackboard = true;
+  size_t keyed = 0;
+  for (const SyncTrack& track : _tracks) keyed += track.keys.empty() ? 0 : 1;
+  LOG_INFO_NP << "sync: " << _tracks.size() << " tracks from " << store.Describe(TRACK_LIST_NAME) << ", " << keyed
+              << " with keys";
+}
+
+bool SyncSession::Connect(const std::string& host, uint16_t port) {
+  _client = std::make_unique<SyncClient>(_tracks);
+  if (_client->Open(host, port)) return true;
+  _client.reset();
+  return false;
+}
+
+void SyncSession::Frame(DemoEngine& engine, int64_t now) {
+  if (_client) {
+    const EditorRequests asked = _client->Poll(now);
+    if (asked.setPaused && asked.paused != engine.IsPaused()) engine.SetPaused(asked.paused);
+    if (asked.seek) engine.Seek(_timing.TicksAt(asked.row));
+    if (asked.save) Save();
+    _client->ReportRow(_timing.WholeRowAt(engine.Pos()), !engine.IsPaused());
+  }
+  if (_handedToBlackboard) PutTrackValues(_tracks, _timing.RowAt(engine.Pos()), _values);
+}
+
+void SyncSession::Moved(DemoEngine& engine) {
+  if (_client) _client->ReportRow(_timing.WholeRowAt(engine.Pos()), !engine.IsPaused(), true);
+}
+
+void SyncSession::Save() {
+  size_t written = 0;
+  if (SaveTracks(_tracks, _saveFolder, &written)) {
+    LOG_INFO_NP << "sync: saved " << written << " tracks to " << _saveFolder << _saveNote;
+  } else {
+    LOG_WARN_NP << "sync: saved " << written << " of " << _tracks.size() << " tracks to " << _saveFolder;
+  }
+}
+
+}  // namespace kelv

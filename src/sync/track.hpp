@@ -1,0 +1,51 @@
+#pragma once
+// A sync track: a named column of keys over rows, as the editor shows it. Between two keys the
+// value moves by the first key's interpolation; before the first key it holds the first value, from
+// the last key on the last value, and a track without keys reads 0.
+//
+//   SyncTrack speed{"tunnel.speed"};
+//   speed.SetKey({0, 1.0f, Interpolation::LINEAR});
+//   speed.SetKey({32, 3.0f, Interpolation::STEP});
+//   speed.ValueAt(16.0);  // 2.0
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kelv {
+
+class ValueOverrides;
+
+enum class Interpolation : uint8_t {
+  STEP = 0,    // the key's value until the next key
+  LINEAR = 1,  // a straight line to the next key
+  SMOOTH = 2,  // eased in and out: t^2 (3 - 2t)
+  RAMP = 3,    // eased in: t^2
+};
+constexpr uint8_t INTERPOLATION_COUNT = 4;
+
+struct TrackKey {
+  uint32_t row = 0;
+  float value = 0;
+  Interpolation interpolation = Interpolation::STEP;
+
+  bool operator==(const TrackKey&) const = default;
+};
+
+struct SyncTrack {
+  std::string name;
+  std::vector<TrackKey> keys;  // ascending rows, one key a row at most
+
+  // Puts the key in its place, replacing one on the same row.
+  void SetKey(const TrackKey& key);
+  // Removes the key on that row; no key there changes nothing.
+  void DeleteKey(uint32_t row);
+  // The value at a fractional row.
+  float ValueAt(double row) const;
+};
+
+// Each track with keys sets its name in the overrides to its value at `row`; a track without keys
+// removes its name, so the blackboard's own value reads again.
+void PutTrackValues(const std::vector<SyncTrack>& tracks, double row, ValueOverrides& values);
+
+}  // namespace kelv
