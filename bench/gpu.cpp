@@ -1,7 +1,16 @@
 // The GPU layer's overhead: the same work issued through the graphics subsystem and the layer, and
 // as raw OpenGL calls on the same context. Each pair's ratio is what the layer costs.
 //
-//   BundleDraw/Layer vs BundleDraw/RawGl    one small triangle: bind a bundle, set its constants, draw
+//   BundleDraw/Layer vs BundleDraw/RawGl      the same bundle bound and drawn again and again: after
+//                                             the first time the layer finds everything bound and
+//                                             skips it, where the raw side makes every call each
+//                                             time (what the cache saves, not what the layer costs)
+//   BundleSwitch/Layer vs BundleSwitch/RawGl  a frame of four passes, each with its own programs,
+//                                             vertex buffer, texture, sampler, blend, depth and
+//                                             rasterizer state and constants, drawn in turn; the raw
+//                                             side calls OpenGL only for what differs from the pass
+//                                             before, as a careful hand-written renderer does (what
+//                                             the layer costs)
 //   Blur1280x720/Layer vs Blur1280x720/RawGl  FullscreenEffect::Blur at half resolution, finished
 //
 // Headless (a hidden window holds the context); needs an X display. Reads the shaders from the
@@ -11,6 +20,7 @@
 #include <epoxy/gl.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -179,6 +189,256 @@ void BM_BundleDraw_RawGl(benchmark::State& state) {
   g_Graphics->_immediateContext->InvalidateGlState();  // the raw calls changed what the layer bound
 }
 BENCHMARK(BM_BundleDraw_RawGl);
+
+// ------------------------------------------------------------------------------------------------
+// Switching between the bundles of a frame's passes.
+
+constexpr int32_t SWITCH_TARGET_SIZE = 16;  // small, so the cost is the submission, not the pixels
+
+// The four passes: two untextured triangles with constants of their own, two textured quads.
+struct PassLook {
+  bool quad;                        // VsQuad + PsCopy with a texture, else VsPosColor + PsPosColor
+  const gpu::BlendDesc* blend;      // null: opaque
+  const gpu::DepthStencilDesc* depth;
+  const gpu::RasterizerDesc* raster;
+  float shade;                      // the vertex colour or the texture's grey
+};
+
+std::array<PassLook, 4> PassLooks() {
+  return {{{false, nullptr, nullptr, &rasterizeDescCullNone, 1.0f},
+           {true, &blendDescBlendOneOne, &depthDescDepthDisabled, nullptr, 0.25f},
+           {false, &blendDescAlphaBlend, &depthDescDepthWriteDisabled, &rasterizeDescCullFront, 0.5f},
+           {true, &blendDescPreMultipliedAlpha, &depthDescDepthDisabled, nullptr, 0.75f}}};
+}
+
+// A tiny triangle near the target's corner, in a colour of its own.
+std::array<PosCol, 3> Triangle(float shade) {
+  return {{{{-1.0f, -1.0f, 0.5f}, {shade, shade, shade, 0.5f}},
+           {{-1.0f, -0.9f, 0.5f}, {shade, shade, shade, 0.5f}},
+           {{-0.9f, -1.0f, 0.5f}, {shade, shade, shade, 0.5f}}}};
+}
+
+struct SwitchScene {
+  struct Pass {
+    GpuBundle bundle;
+    ConstantBuffer<DebugApi::PerFrame> constants;
+    ObjectHandle texture;
+  };
+  std::array<Pass, 4> passes;
+  ObjectHandle target;
+
+  SwitchScene() {
+    GraphicsContext* ctx = g_Graphics->GetGraphicsContext();
+    const std::array<PassLook, 4> looks = PassLooks();
+    for (size_t i = 0; i < passes.size(); ++i) {
+      const PassLook& look = looks[i];
+      BundleOptions options;
+      if (look.quad) {
+        options.VertexShader("shaders/out/common", "VsQuad").PixelShader("shaders/out/common", "PsCopy");
+      } else {
+        options.VertexShader("shaders/out/basic", "VsPosColor")
+            .PixelShader("shaders/out/basic", "PsPosColor")
+            .VertexFlags(VF_POS | VF_COLOR)
+            .DynamicVb(3, sizeof(PosCol));
+      }
+      if (look.blend) options.BlendDesc(*look.blend);
+      if (look.depth) options.DepthStencilDesc(*look.depth);
+      if (look.raster) options.RasterizerDesc(*look.raster);
+      Pass& pass = passes[i];
+      pass.bundle.Create(options);
+      if (look.quad) {
+        // A sampler of the pass's own in the slot PsCopy samples with, as a pass that tiles a picture has.
+        gpu::SamplerDesc sampler;
+        sampler.Filter = i == 1 ? D3D11_FILTER_MIN_MAG_MIP_LINEAR : D3D11_FILTER_MIN_MAG_MIP_POINT;
+        sampler.AddressU = sampler.AddressV = i == 1 ? D3D11_TEXTURE_ADDRESS_CLAMP : D3D11_TEXTURE_ADDRESS_WRAP;
+        pass.bundle.state._samplers[1] = g_Graphics->CreateSamplerState(sampler);
+        pass.texture = g_Graphics->CreateRenderTarget(8, 8, DXGI_FORMAT_R8G8B8A8_UNORM, RT_SHADER_RESOURCE);
+        const float grey[4] = {look.shade, look.shade, look.shade, 1.0f};
+        ctx->SetRenderTarget(pass.texture, ObjectHandle{}, grey);
+      } else {
+        auto* v = static_cast<PosCol*>(ctx->MapWriteDiscard(pass.bundle.objects._vb));
+        const std::array<PosCol, 3> triangle = Triangle(look.shade);
+        std::copy(triangle.begin(), triangle.end(), v);
+        ctx->Unmap(pass.bundle.objects._vb);
+        pass.constants.Create();
+        pass.constants._data = {Matrix::Identity(), Matrix::Identity(), Matrix::Identity(), Matrix::Identity()};
+      }
+    }
+    target = g_Graphics->CreateRenderTarget(SWITCH_TARGET_SIZE, SWITCH_TARGET_SIZE, DXGI_FORMAT_R8G8B8A8_UNORM,
+                                            RT_SHADER_RESOURCE);
+    ctx->_context->OMSetRenderTargets(0, nullptr, nullptr);
+  }
+};
+
+SwitchScene& Switches() {
+  static SwitchScene scene;
+  return scene;
+}
+
+void BM_BundleSwitch_Layer(benchmark::State& state) {
+  if (!GraphicsReady()) return state.SkipWithError("no Graphics");
+  SwitchScene& scene = Switches();
+  GraphicsContext* ctx = g_Graphics->GetGraphicsContext();
+  ctx->SetRenderTarget(scene.target, ObjectHandle{});
+  int64_t draws = 0;
+  for (auto _ : state) {
+    for (SwitchScene::Pass& pass : scene.passes) {
+      ctx->SetBundle(pass.bundle);
+      if (pass.texture) {
+        ctx->SetShaderResource(pass.texture, Pixel);
+      } else {
+        pass.constants.Set(ctx, Vertex);
+      }
+      ctx->_context->Draw(3, 0);
+    }
+    if ((draws += 4) % DRAWS_PER_FINISH == 0) glFinish();
+  }
+  glFinish();
+  state.SetItemsProcessed(state.iterations() * 4);
+}
+BENCHMARK(BM_BundleSwitch_Layer);
+
+// What a careful renderer keeps of OpenGL's state, to call it only for what changes.
+struct RawState {
+  GLuint pipeline = ~0u, vertexArray = ~0u, uniformBuffer = ~0u;
+  GLuint texture = ~0u, sampler = ~0u;
+  int blend = -1;  // 0 off, else the pass's blend function
+  GLenum source = 0, destination = 0;
+  int depthTest = -1, depthWrite = -1, cull = -1;
+  GLenum culledFace = 0;
+
+  static void Toggle(int& held, bool wanted, GLenum capability) {
+    if (held == int(wanted)) return;
+    if (wanted) glEnable(capability);
+    else glDisable(capability);
+    held = int(wanted);
+  }
+  void Blend(bool on, GLenum src, GLenum dst) {
+    Toggle(blend, on, GL_BLEND);
+    if (on && (src != source || dst != destination)) {
+      glBlendFunc(src, dst);
+      source = src;
+      destination = dst;
+    }
+  }
+  void Depth(bool test, bool write) {
+    Toggle(depthTest, test, GL_DEPTH_TEST);
+    if (test && depthWrite != int(write)) {
+      glDepthMask(write ? GL_TRUE : GL_FALSE);
+      depthWrite = int(write);
+    }
+  }
+  void Cull(bool on, GLenum face) {
+    Toggle(cull, on, GL_CULL_FACE);
+    if (on && face != culledFace) {
+      glCullFace(face);
+      culledFace = face;
+    }
+  }
+};
+
+void BM_BundleSwitch_RawGl(benchmark::State& state) {
+  if (!GraphicsReady()) return state.SkipWithError("no Graphics");
+  SwitchScene& scene = Switches();
+  const ShaderContainer colourVsCode = Container("shaders/out/basic_VsPosColor.vso");
+  const ShaderContainer colourPsCode = Container("shaders/out/basic_PsPosColor.pso");
+  const ShaderContainer quadCode = Container("shaders/out/common_VsQuad.vso");
+  const ShaderContainer copyCode = Container("shaders/out/common_PsCopy.pso");
+  const GLuint constantsBinding = BindingOf(colourVsCode, BindingKind::ConstantBuffer, 0);
+  const GLuint textureUnit = BindingOf(copyCode, BindingKind::SampledTexture, 0);
+
+  // Made once, as a renderer makes them at load: per pass a program pipeline, a vertex array with
+  // its buffer, constants or a texture and sampler, and what its states ask of OpenGL.
+  struct RawPass {
+    GLuint pipeline = 0, vertexArray = 0, constants = 0, texture = 0, sampler = 0;
+    bool blend = false;
+    GLenum source = GL_ONE, destination = GL_ZERO;
+    bool depthTest = true, depthWrite = true, cull = true;
+    GLenum culledFace = GL_BACK;
+  };
+  const std::array<PassLook, 4> looks = PassLooks();
+  std::array<RawPass, 4> passes;
+  for (size_t i = 0; i < passes.size(); ++i) {
+    const PassLook& look = looks[i];
+    RawPass& pass = passes[i];
+    glCreateProgramPipelines(1, &pass.pipeline);
+    glUseProgramStages(pass.pipeline, GL_VERTEX_SHADER_BIT, Program(GL_VERTEX_SHADER, look.quad ? quadCode : colourVsCode));
+    glUseProgramStages(pass.pipeline, GL_FRAGMENT_SHADER_BIT,
+                       Program(GL_FRAGMENT_SHADER, look.quad ? copyCode : colourPsCode));
+    glCreateVertexArrays(1, &pass.vertexArray);
+    if (look.quad) {
+      pass.texture = g_Graphics->GetTexture2D(scene.passes[i].texture)->_glTexture;
+      glCreateSamplers(1, &pass.sampler);
+      const bool linear = i == 1;
+      glSamplerParameteri(pass.sampler, GL_TEXTURE_MIN_FILTER, linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST);
+      glSamplerParameteri(pass.sampler, GL_TEXTURE_MAG_FILTER, linear ? GL_LINEAR : GL_NEAREST);
+      glSamplerParameteri(pass.sampler, GL_TEXTURE_WRAP_S, linear ? GL_CLAMP_TO_EDGE : GL_REPEAT);
+      glSamplerParameteri(pass.sampler, GL_TEXTURE_WRAP_T, linear ? GL_CLAMP_TO_EDGE : GL_REPEAT);
+    } else {
+      for (const ShaderInput& input : colourVsCode.inputs) {
+        const bool position = input.semantic == "POSITION";
+        glEnableVertexArrayAttrib(pass.vertexArray, input.location);
+        glVertexArrayAttribFormat(pass.vertexArray, input.location, position ? 3 : 4, GL_FLOAT, GL_FALSE,
+                                  position ? 0 : 12);
+        glVertexArrayAttribBinding(pass.vertexArray, input.location, 0);
+      }
+      GLuint vertexBuffer = 0;
+      const std::array<PosCol, 3> triangle = Triangle(look.shade);
+      glCreateBuffers(1, &vertexBuffer);
+      glNamedBufferData(vertexBuffer, sizeof triangle, triangle.data(), GL_DYNAMIC_DRAW);
+      glVertexArrayVertexBuffer(pass.vertexArray, 0, vertexBuffer, 0, sizeof(PosCol));
+      glCreateBuffers(1, &pass.constants);
+      glNamedBufferData(pass.constants, sizeof(DebugApi::PerFrame), nullptr, GL_DYNAMIC_DRAW);
+    }
+    pass.depthTest = !look.depth || look.depth->DepthEnable;
+    pass.depthWrite = !look.depth || look.depth->DepthWriteMask != D3D11_DEPTH_WRITE_MASK_ZERO;
+    pass.cull = !look.raster || look.raster->CullMode != D3D11_CULL_NONE;
+    pass.culledFace = look.raster && look.raster->CullMode == D3D11_CULL_FRONT ? GL_FRONT : GL_BACK;
+    if (look.blend) {
+      const gpu::RenderTargetBlendDesc& target = look.blend->RenderTarget[0];
+      pass.blend = true;
+      pass.source = target.SrcBlend == D3D11_BLEND_SRC_ALPHA ? GL_SRC_ALPHA : GL_ONE;
+      pass.destination = target.DestBlend == D3D11_BLEND_ONE ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA;
+    }
+  }
+  const GLuint framebuffer = Framebuffer(g_Graphics->GetTexture2D(scene.target)->_glTexture);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
+  glViewport(0, 0, SWITCH_TARGET_SIZE, SWITCH_TARGET_SIZE);
+  glUseProgram(0);
+
+  RawState held;
+  int64_t draws = 0;
+  for (auto _ : state) {
+    for (size_t i = 0; i < passes.size(); ++i) {
+      const RawPass& pass = passes[i];
+      if (held.pipeline != pass.pipeline) glBindProgramPipeline(held.pipeline = pass.pipeline);
+      if (held.vertexArray != pass.vertexArray) glBindVertexArray(held.vertexArray = pass.vertexArray);
+      held.Blend(pass.blend, pass.source, pass.destination);
+      held.Depth(pass.depthTest, pass.depthWrite);
+      held.Cull(pass.cull, pass.culledFace);
+      if (pass.texture) {
+        if (held.texture != pass.texture) glBindTextureUnit(textureUnit, held.texture = pass.texture);
+        if (held.sampler != pass.sampler) glBindSampler(textureUnit, held.sampler = pass.sampler);
+      } else {
+        void* mapped = glMapNamedBufferRange(pass.constants, 0, sizeof(DebugApi::PerFrame),
+                                             GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT);
+        std::memcpy(mapped, &scene.passes[i].constants._data, sizeof(DebugApi::PerFrame));
+        glUnmapNamedBuffer(pass.constants);
+        if (held.uniformBuffer != pass.constants)
+          glBindBufferBase(GL_UNIFORM_BUFFER, constantsBinding, held.uniformBuffer = pass.constants);
+      }
+      glDrawArrays(GL_TRIANGLES, 0, 3);
+    }
+    if ((draws += 4) % DRAWS_PER_FINISH == 0) glFinish();
+  }
+  glFinish();
+  state.SetItemsProcessed(state.iterations() * 4);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glDisable(GL_BLEND);
+  glDepthMask(GL_TRUE);
+  g_Graphics->_immediateContext->InvalidateGlState();  // the raw calls changed what the layer bound
+}
+BENCHMARK(BM_BundleSwitch_RawGl);
 
 // ------------------------------------------------------------------------------------------------
 // Blur of a 1280x720 picture at half resolution.
