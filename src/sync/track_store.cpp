@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "core/log.hpp"
+#include "platform/system/utf8_path.hpp"
 #include "resources/resource_manager.hpp"
 #include "sync/track_file.hpp"
 #include "sync/track_list.hpp"
@@ -66,14 +67,15 @@ bool TrackStore::Read(const std::string& name, std::vector<char>& bytes) const {
   if (_folder.empty()) {
     return g_ResourceManager && RESOURCE_MANAGER.LoadFile((std::string(ARCHIVE_FOLDER) + name).c_str(), &bytes);
   }
-  std::ifstream file(fs::path(_folder) / name, std::ios::binary);
+  std::ifstream file(platform::PathFromUtf8(_folder) / platform::PathFromUtf8(name), std::ios::binary);
   if (!file) return false;
   bytes.assign(std::istreambuf_iterator<char>(file), {});
   return !file.bad();
 }
 
 std::string TrackStore::Describe(const std::string& name) const {
-  return _folder.empty() ? std::string(ARCHIVE_FOLDER) + name : (fs::path(_folder) / name).string();
+  if (_folder.empty()) return std::string(ARCHIVE_FOLDER) + name;
+  return platform::Utf8FromPath(platform::PathFromUtf8(_folder) / platform::PathFromUtf8(name));
 }
 
 std::vector<SyncTrack> LoadTracks(const TrackStore& store) {
@@ -96,25 +98,26 @@ std::vector<SyncTrack> LoadTracks(const TrackStore& store) {
 bool SaveTracks(const std::vector<SyncTrack>& tracks, const std::string& folder, size_t* written) {
   size_t count = 0;
   std::error_code error;
-  fs::create_directories(folder, error);
+  fs::create_directories(platform::PathFromUtf8(folder), error);
   bool ok = true;
   for (const SyncTrack& track : tracks) {
-    const fs::path path = fs::path(folder) / TrackFileName(track.name);
+    const fs::path path = platform::PathFromUtf8(folder) / platform::PathFromUtf8(TrackFileName(track.name));
     const std::vector<char> bytes = EncodeTrackFile(track.keys);
     // Written beside and renamed into place, so a reader never sees half a file.
-    const fs::path partial = path.string() + ".partial";
+    fs::path partial = path;
+    partial += ".partial";
     {
       std::ofstream file(partial, std::ios::binary | std::ios::trunc);
       file.write(bytes.data(), std::streamsize(bytes.size()));
       ok = ok && file.good();
       if (!file.good()) {
-        LOG_WARN_NP << "sync: cannot write " << partial.string();
+        LOG_WARN_NP << "sync: cannot write " << platform::Utf8FromPath(partial);
         continue;
       }
     }
     fs::rename(partial, path, error);
     if (error) {
-      LOG_WARN_NP << "sync: cannot write " << path.string() << " (" << error.message() << ")";
+      LOG_WARN_NP << "sync: cannot write " << platform::Utf8FromPath(path) << " (" << error.message() << ")";
       fs::remove(partial, error);
       ok = false;
       continue;
