@@ -405,6 +405,9 @@ void BM_BundleSwitch_RawGl(benchmark::State& state) {
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
   glViewport(0, 0, SWITCH_TARGET_SIZE, SWITCH_TARGET_SIZE);
   glUseProgram(0);
+  // The production's triangles turn clockwise on screen (the quad's too): with OpenGL's default
+  // the quads would be culled as back faces and the raw side would draw half the pixels.
+  glFrontFace(GL_CW);
 
   RawState held;
   int64_t draws = 0;

@@ -196,7 +196,9 @@ TEST_F(DemoConfig, EachBadTimelineIsReportedWithItsReason) {
     EXPECT_FALSE(InitWith(Soundtrack(), c.entries)) << c.failure;
     EXPECT_TRUE(Reported(c.failure)) << _log;
     EXPECT_TRUE(Reported("ApplySettings(settings)")) << _log;
-    if (c.logged != nullptr) EXPECT_NE(_log.find(std::string(c.logged) + "\n"), std::string::npos) << _log;
+    if (c.logged != nullptr) {
+      EXPECT_NE(_log.find(std::string(c.logged) + "\n"), std::string::npos) << _log;
+    }
     EXPECT_EQ(_engine->_stream, 0u) << "no soundtrack after a failed timeline";
     EXPECT_EQ(_seen.count("b"), 0u) << "nothing made after the failure";
   }
