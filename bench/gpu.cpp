@@ -13,8 +13,9 @@
 //                                             the layer costs)
 //   Blur1280x720/Layer vs Blur1280x720/RawGl  FullscreenEffect::Blur at half resolution, finished
 //
-// Headless (a hidden window holds the context); needs an X display. Reads the shaders from the
-// resources.dat beside the bench's build directory, or the file named by ORVANE_ARCHIVE.
+// Headless: a hidden window on the display holds the context, or with none named (no DISPLAY, no
+// WAYLAND_DISPLAY) an off-screen one through EGL, so it needs no display server. Reads the shaders
+// from the resources.dat beside the bench's build directory, or the file named by ORVANE_ARCHIVE.
 
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
