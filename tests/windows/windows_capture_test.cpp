@@ -40,7 +40,8 @@ TEST_P(WindowsCapture, MatchesTheLinuxBuild) {
   ASSERT_EQ(linuxRun.exitCode, 0) << linuxRun.output;
   // Wine shows the Linux file system as drive Z:.
   const std::string windowsCommand = "wine orvane.exe --capture 'Z:" + windowsDir + "'" + options;
-  const RunResult windowsRun = RunInBuildDir("cd '" ORVANE_WINDOWS_DIR "' && " + windowsCommand);
+  // Wine draws even a hidden window through the X display.
+  const RunResult windowsRun = RunInBuildDir("cd '" ORVANE_WINDOWS_DIR "' && " + windowsCommand, Display::Shown);
   ASSERT_EQ(windowsRun.exitCode, 0) << windowsRun.output;
 
   const std::vector<std::string> linuxFrames = ListFrames(linuxDir), windowsFrames = ListFrames(windowsDir);

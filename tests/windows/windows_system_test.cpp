@@ -36,8 +36,9 @@ std::string ReadText(const std::string& path) {
   return text.str();
 }
 
+// Wine draws even a hidden window through the X display.
 RunResult RunWindows(const std::string& directory, const std::string& command) {
-  return RunInBuildDir("cd '" + directory + "' && " + command);
+  return RunInBuildDir("cd '" + directory + "' && " + command, Display::Shown);
 }
 
 // What the Wine console writes onto a terminal, as text: it moves the cursor over blanks ("ESC[nC"
