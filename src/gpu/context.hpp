@@ -11,7 +11,8 @@
 // The context's code is split by concern: context.cpp holds the setters and clears,
 // resource_update.cpp maps and updates, draw.cpp draws and dispatches, binding_cache.cpp hands the
 // bindings to OpenGL (what it already holds is skipped), forget.cpp drops a destroyed object from
-// the bindings and the binding cache, diagnostics.cpp serves observers, timestamps and read-back.
+// the bindings and the binding cache, diagnostics.cpp serves observers, timestamps and read-back;
+// scene_fences.cpp keeps llvmpipe's fences for EndScene.
 
 #include <compare>
 #include <cstdint>
