@@ -7,6 +7,7 @@
 
 #include "gpu/binding_cache.hpp"
 #include "gpu/opengl.hpp"
+#include "gpu/scene_fences.hpp"
 
 namespace kelv::gpu {
 
@@ -18,9 +19,11 @@ DeviceContext::DeviceContext(Device* device)
   glCreateFramebuffers(1, &_clearFramebuffer);
   glCreateSamplers(1, &_defaultSampler);
   ApplySamplerDesc(_defaultSampler, SamplerDesc{});
+  if (SceneFencesNeeded()) _sceneFences = std::make_unique<SceneFences>();
 }
 
 DeviceContext::~DeviceContext() {
+  _sceneFences.reset();
   glDeleteQueries(GLsizei(_freeTimestamps.size()), _freeTimestamps.data());
   glDeleteProgramPipelines(1, &_pipeline);
   glDeleteVertexArrays(1, &_emptyVertexArray);
@@ -144,6 +147,20 @@ void DeviceContext::CSSetUnorderedAccessViews(uint32_t start, uint32_t count,
 // Output merger and rasteriser: remembered here, handed to OpenGL at each draw.
 void DeviceContext::OMSetRenderTargets(uint32_t count, RenderTargetView* const* views,
                                        DepthStencilView* depthView) {
+  // Other targets end the scene drawn so far: it ends here rather than inside the next draw.
+  Attachment wanted[MAX_RENDER_TARGETS + 1];
+  for (uint32_t i = 0; i < MAX_RENDER_TARGETS; ++i) {
+    RenderTargetView* view = i < std::min(count, MAX_RENDER_TARGETS) && views ? views[i] : nullptr;
+    if (view) wanted[i] = {view->_texture->_glTexture, GLint(view->_desc.Texture2D.MipSlice)};
+  }
+  if (depthView) {
+    wanted[MAX_RENDER_TARGETS] = {depthView->_texture->_glTexture, GLint(depthView->_desc.Texture2D.MipSlice)};
+  }
+  if (!std::equal(std::begin(wanted), std::end(wanted), std::begin(_attached))) {
+    EndScene();
+    std::copy(std::begin(wanted), std::end(wanted), std::begin(_attached));
+  }
+
   _renderTargetCount = std::min(count, MAX_RENDER_TARGETS);
   GLenum drawBuffers[MAX_RENDER_TARGETS];
   for (uint32_t i = 0; i < MAX_RENDER_TARGETS; ++i) {
@@ -179,9 +196,11 @@ void DeviceContext::RSSetViewports(uint32_t count, const Viewport* viewports) {
 
 // ----------------------------------------------------------------------------------------------
 // Clears go through a framebuffer of their own with every write mask open; the next draw sets the
-// masks of its own state again.
+// masks of its own state again. So each clear is a scene of its own: the scene drawn so far ends
+// before it, and the clear's after it.
 void DeviceContext::ClearRenderTargetView(RenderTargetView* view, const float color[4]) {
   if (!view) return;
+  EndScene();
   glNamedFramebufferTexture(_clearFramebuffer, GL_COLOR_ATTACHMENT0, view->_texture->_glTexture,
                             GLint(view->_desc.Texture2D.MipSlice));
   glNamedFramebufferDrawBuffer(_clearFramebuffer, GL_COLOR_ATTACHMENT0);
@@ -190,11 +209,13 @@ void DeviceContext::ClearRenderTargetView(RenderTargetView* view, const float co
   _bindingCache->bound.blendKnown = false;
   glClearNamedFramebufferfv(_clearFramebuffer, GL_COLOR, 0, color);
   glNamedFramebufferTexture(_clearFramebuffer, GL_COLOR_ATTACHMENT0, 0, 0);
+  EndScene();
 }
 
 void DeviceContext::ClearDepthStencilView(DepthStencilView* view, uint32_t clearFlags, float depth,
                                           uint8_t stencil) {
   if (!view) return;
+  EndScene();
   glNamedFramebufferTexture(_clearFramebuffer, GL_DEPTH_STENCIL_ATTACHMENT,
                             view->_texture->_glTexture, GLint(view->_desc.Texture2D.MipSlice));
   glNamedFramebufferDrawBuffer(_clearFramebuffer, GL_NONE);
@@ -210,6 +231,13 @@ void DeviceContext::ClearDepthStencilView(DepthStencilView* view, uint32_t clear
   else if (clearFlags & D3D11_CLEAR_STENCIL)
     glClearNamedFramebufferiv(_clearFramebuffer, GL_STENCIL, 0, &stencilValue);
   glNamedFramebufferTexture(_clearFramebuffer, GL_DEPTH_STENCIL_ATTACHMENT, 0, 0);
+  EndScene();
 }
+
+void DeviceContext::EndScene() {
+  if (_sceneFences) _sceneFences->Hold();
+}
+
+size_t DeviceContext::HeldSceneFences() const { return _sceneFences ? _sceneFences->Held() : 0; }
 
 }  // namespace kelv::gpu

@@ -11,7 +11,8 @@
 // The context's code is split by concern: context.cpp holds the setters and clears,
 // resource_update.cpp maps and updates, draw.cpp draws and dispatches, binding_cache.cpp hands the
 // bindings to OpenGL (what it already holds is skipped), forget.cpp drops a destroyed object from
-// the bindings and the binding cache, diagnostics.cpp serves observers, timestamps and read-back.
+// the bindings and the binding cache, diagnostics.cpp serves observers, timestamps and read-back;
+// scene_fences.cpp keeps llvmpipe's fences for EndScene.
 
 #include <compare>
 #include <cstdint>
@@ -25,6 +26,7 @@
 namespace kelv::gpu {
 
 struct BindingCache;
+class SceneFences;
 
 constexpr uint32_t MAX_VERTEX_BUFFERS = 8;
 constexpr uint32_t MAX_CONSTANT_BUFFERS = BINDINGS_PER_STAGE;
@@ -126,6 +128,14 @@ class DeviceContext {
   // Forgets what OpenGL is believed to have bound, so the next draw binds everything again. For
   // code that calls OpenGL itself between draws (presentation, tests, benchmarks).
   void InvalidateGlState();
+
+  // Internal: called before any OpenGL call that would end the driver's scene (another target, a
+  // clear, a synchronised map or upload, a barrier, a read-back) and after one that may end scenes
+  // of its own. On llvmpipe with rasteriser threads it ends the scene itself and keeps its fence
+  // until the rasteriser is past it (scene_fences.hpp); elsewhere it does nothing.
+  void EndScene();
+  // How many scene fences are kept; 0 where the driver needs none.
+  size_t HeldSceneFences() const;
 
   // Internal, called by the device as one of its objects is destroyed: every slot holding it (or a
   // view of it) is unbound, and nothing remembered of its OpenGL names or its address survives,
@@ -239,6 +249,15 @@ class DeviceContext {
   std::vector<std::pair<uint32_t, std::function<void(const PassWrites&)>>> _passObservers;
   uint32_t _nextPassObserver = 1;
   std::vector<uint32_t> _freeTimestamps;  // query objects made for timestamps and read since
+
+  // What the draw framebuffer holds: the texture and level of each colour target, then of depth.
+  struct Attachment {
+    uint32_t texture = 0;
+    int32_t level = 0;
+    bool operator==(const Attachment&) const = default;
+  };
+  Attachment _attached[MAX_RENDER_TARGETS + 1] = {};
+  std::unique_ptr<SceneFences> _sceneFences;  // null where the driver needs none
 };
 
 }  // namespace kelv::gpu

@@ -46,6 +46,7 @@ uint32_t DeviceContext::WriteTimestamp() {
 
 bool DeviceContext::ReadTimestamp(uint32_t query, uint64_t& nanoseconds, bool wait) {
   if (query == 0 || !glIsQuery(query)) return false;
+  EndScene();  // asking ends the scene holding the query
   GLuint available = GL_FALSE;
   if (!wait) glGetQueryObjectuiv(query, GL_QUERY_RESULT_AVAILABLE, &available);
   if (!wait && !available) return false;
@@ -60,8 +61,11 @@ bool DeviceContext::ReadTexture(Texture2D* texture, std::vector<uint8_t>& rgba8)
   const GlTextureFormat* format = texture ? TextureFormatOf(texture->_desc.Format) : nullptr;
   if (!format || format->depth || format->pixelFormat == GL_RED_INTEGER) return false;
   rgba8.resize(size_t(texture->_desc.Width) * texture->_desc.Height * 4);
+  // Reading waits for the scenes drawing the texture; a conversion may draw scenes of its own.
+  EndScene();
   glGetTextureImage(texture->_glTexture, 0, GL_RGBA, GL_UNSIGNED_BYTE, GLsizei(rgba8.size()),
                     rgba8.data());
+  EndScene();
   return !GlFailed();
 }
 
@@ -69,8 +73,10 @@ bool DeviceContext::ReadTexture(Texture2D* texture, std::vector<float>& rgbaFloa
   const GlTextureFormat* format = texture ? TextureFormatOf(texture->_desc.Format) : nullptr;
   if (!format || format->depth || format->pixelFormat == GL_RED_INTEGER) return false;
   rgbaFloat.resize(size_t(texture->_desc.Width) * texture->_desc.Height * 4);
+  EndScene();
   glGetTextureImage(texture->_glTexture, 0, GL_RGBA, GL_FLOAT,
                     GLsizei(rgbaFloat.size() * sizeof(float)), rgbaFloat.data());
+  EndScene();
   return !GlFailed();
 }
 

@@ -134,6 +134,7 @@ void DeviceContext::Dispatch(uint32_t groupsX, uint32_t groupsY, uint32_t groups
   if (!cs) return;
   glUseProgram(cs->_glProgram);
   ApplyResources(ShaderStage::Compute);
+  EndScene();  // the barrier finishes every scene
   glMemoryBarrier(GL_ALL_BARRIER_BITS);
   glDispatchCompute(groupsX, groupsY, groupsZ);
   glMemoryBarrier(GL_ALL_BARRIER_BITS);

@@ -19,6 +19,8 @@ HResult DeviceContext::Map(Buffer* buffer, uint32_t subresource, MapType type, u
     return E_INVALIDARG;
   const GLbitfield access = GlMapAccess(type);
   if (access == 0) return E_INVALIDARG;
+  // A synchronised map waits for the scenes still reading the buffer, ending the one recorded.
+  if (!(access & GL_MAP_UNSYNCHRONIZED_BIT)) EndScene();
   void* data = glMapNamedBufferRange(buffer->_glBuffer, 0, buffer->_desc.ByteWidth, access);
   if (!data) {
     GlFailed();
@@ -48,6 +50,7 @@ void DeviceContext::Unmap(Buffer* buffer, uint32_t) {
 
 void DeviceContext::Unmap(Texture2D* texture, uint32_t) {
   if (!texture || texture->_mapped.empty()) return;
+  EndScene();  // the upload waits for scenes reading the texture, as UpdateSubresource does
   const GlTextureFormat* format = TextureFormatOf(texture->_desc.Format);
   glTextureSubImage2D(texture->_glTexture, 0, 0, 0, GLsizei(texture->_desc.Width),
                       GLsizei(texture->_desc.Height), format->pixelFormat, format->pixelType,
@@ -60,6 +63,7 @@ void DeviceContext::UpdateSubresource(Buffer* buffer, uint32_t subresource, cons
     LOG_WARN << "UpdateSubresource: only whole default buffers can be replaced";
     return;
   }
+  EndScene();
   glNamedBufferSubData(buffer->_glBuffer, 0, buffer->_desc.ByteWidth, data);
 }
 
@@ -70,6 +74,7 @@ void DeviceContext::UpdateSubresource(Texture2D* texture, uint32_t subresource, 
     LOG_WARN << "UpdateSubresource: only whole levels of default textures can be replaced";
     return;
   }
+  EndScene();
   const GlTextureFormat* format = TextureFormatOf(texture->_desc.Format);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(rowPitch / format->bytesPerPixel));
   glTextureSubImage2D(texture->_glTexture, GLint(subresource), 0, 0,
@@ -79,8 +84,13 @@ void DeviceContext::UpdateSubresource(Texture2D* texture, uint32_t subresource, 
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
 }
 
+// The driver draws each level as a scene of its own, all but the last ended inside the call
+// (scene_fences.hpp); nothing generates mips while the demo plays.
 void DeviceContext::GenerateMips(ShaderResourceView* view) {
-  if (view) glGenerateTextureMipmap(view->_texture->_glTexture);
+  if (!view) return;
+  EndScene();
+  glGenerateTextureMipmap(view->_texture->_glTexture);
+  EndScene();
 }
 
 }  // namespace kelv::gpu

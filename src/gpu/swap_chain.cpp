@@ -76,13 +76,15 @@ HResult SwapChain::Present(uint32_t syncInterval, uint32_t) {
   int width = 0, height = 0;
   GetGlDrawableSize(window, &width, &height);
   const GLint bufferWidth = GLint(_desc.BufferDesc.Width), bufferHeight = GLint(_desc.BufferDesc.Height);
+  DeviceContext* context = nullptr;
+  _device->GetImmediateContext(&context);
+  context->EndScene();  // the frame's last scene, then the copy's own
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   glColorMaski(0, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glBlitNamedFramebuffer(_readFramebuffer, 0, 0, 0, bufferWidth, bufferHeight, 0, height, width, 0,
                          GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  context->EndScene();
   SwapGlWindow(window);
-  DeviceContext* context = nullptr;
-  _device->GetImmediateContext(&context);
   context->InvalidateGlState();  // the copy bound the window's framebuffer and opened a write mask
   return GlFailed() ? E_FAIL : S_OK;
 }
@@ -103,6 +105,10 @@ bool SwapChain::StartReadBack() {
     glCreateBuffers(1, &slot.buffer);
     glNamedBufferStorage(slot.buffer, GLsizeiptr(width) * height * 4, nullptr, GL_MAP_READ_BIT);
   }
+  DeviceContext* context = nullptr;
+  _device->GetImmediateContext(&context);
+  // The frame's last scene ends first; the driver may copy into the buffer with a scene of its own.
+  context->EndScene();
   // Nothing else binds these two targets (the device works through named objects), so they go
   // back to zero rather than to a remembered binding.
   glBindFramebuffer(GL_READ_FRAMEBUFFER, _readFramebuffer);
@@ -110,6 +116,7 @@ bool SwapChain::StartReadBack() {
   glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
   glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  context->EndScene();
   slot.fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
   // Sends the frame to the rasteriser now, so it draws while the next frame is prepared.
   glFlush();
@@ -135,6 +142,9 @@ bool SwapChain::TakeReadBack(std::vector<uint8_t>& rgba8) {
   glDeleteSync(fence);
   if (waited == GL_WAIT_FAILED) return false;
   const size_t size = size_t(_desc.BufferDesc.Width) * _desc.BufferDesc.Height * 4;
+  DeviceContext* context = nullptr;
+  _device->GetImmediateContext(&context);
+  context->EndScene();  // the map waits for scenes still writing the buffer
   const void* mapped = glMapNamedBufferRange(slot.buffer, 0, GLsizeiptr(size), GL_MAP_READ_BIT);
   if (!mapped) return false;
   rgba8.resize(size);

@@ -65,11 +65,18 @@ TEST_F(GraphicsTest, PassTimerWithoutWaitingHandsOutEachFinishedPassOnceInOrder)
 
   PassTimer timer(_dc);
   frame(timer);
+  // Between two looks the GPU gets on with it: a timestamp written behind the frame and waited for
+  // is only done once every pass before it is. (Reading a target back does not wait where the
+  // rasteriser has threads of its own and no scene draws into that target.)
+  auto waitForGpu = [&] {
+    uint64_t time = 0;
+    _dc->ReadTimestamp(_dc->WriteTimestamp(), time, true);
+  };
   std::vector<PassTimer::Pass> passes;
-  for (int attempt = 0; attempt < 100 && passes.size() < count; ++attempt) {
+  for (int attempt = 0; attempt < 3 && passes.size() < count; ++attempt) {
     const std::vector<PassTimer::Pass> finished = timer.Collect(false);
     passes.insert(passes.end(), finished.begin(), finished.end());
-    Read(blurred);  // waits for the GPU to get on with it
+    waitForGpu();
   }
   ASSERT_EQ(passes.size(), count);
   for (size_t i = 0; i < passes.size(); ++i) EXPECT_EQ(passes[i].index, int32_t(i));
