@@ -1,5 +1,6 @@
 // Handing the context's bindings over to OpenGL at a draw or dispatch: each Apply* compares what
 // is wanted with what the binding cache says OpenGL holds, and calls OpenGL only for what differs.
+// The state objects' fields are handed over in fixed_function.cpp.
 
 #include "gpu/binding_cache.hpp"
 
@@ -14,10 +15,6 @@ namespace {
 using ImageBinding = BindingCache::ImageBinding;
 using VertexBufferBindings = BindingCache::VertexBufferBindings;
 constexpr uint32_t GL_BINDINGS = BindingCache::GL_BINDINGS;
-
-const BlendDesc DEFAULT_BLEND{};
-const DepthStencilDesc DEFAULT_DEPTH_STENCIL{};
-const RasterizerDesc DEFAULT_RASTERIZER{};
 
 }  // namespace
 
@@ -127,77 +124,6 @@ void DeviceContext::ApplyVertexArray() {
   if (bound.vertexArray != vertexArray) {
     glBindVertexArray(vertexArray);
     bound.vertexArray = vertexArray;
-  }
-}
-
-void DeviceContext::ApplyBlendState() {
-  BindingCache::Bound& bound = _bindingCache->bound;
-  if (bound.blendKnown && bound.blend == _blendState &&
-      std::equal(_blendFactor, _blendFactor + 4, bound.blendFactor))
-    return;
-  bound.blendKnown = true;
-  bound.blend = _blendState;
-  std::copy(_blendFactor, _blendFactor + 4, bound.blendFactor);
-
-  const BlendDesc& blend = _blendState ? _blendState->_desc : DEFAULT_BLEND;
-  glBlendColor(_blendFactor[0], _blendFactor[1], _blendFactor[2], _blendFactor[3]);
-  if (blend.AlphaToCoverageEnable) glEnable(GL_SAMPLE_ALPHA_TO_COVERAGE);
-  else glDisable(GL_SAMPLE_ALPHA_TO_COVERAGE);
-  for (GLuint i = 0; i < MAX_RENDER_TARGETS; ++i) {
-    const RenderTargetBlendDesc& target = blend.RenderTarget[blend.IndependentBlendEnable ? i : 0];
-    if (target.BlendEnable) {
-      glEnablei(GL_BLEND, i);
-      glBlendFuncSeparatei(i, GlBlend(target.SrcBlend), GlBlend(target.DestBlend),
-                           GlBlend(target.SrcBlendAlpha), GlBlend(target.DestBlendAlpha));
-      glBlendEquationSeparatei(i, GlBlendOp(target.BlendOp), GlBlendOp(target.BlendOpAlpha));
-    } else {
-      glDisablei(GL_BLEND, i);
-    }
-    const uint8_t mask = target.RenderTargetWriteMask;
-    glColorMaski(i, mask & 1, (mask >> 1) & 1, (mask >> 2) & 1, (mask >> 3) & 1);
-  }
-}
-
-void DeviceContext::ApplyDepthStencilState() {
-  BindingCache::Bound& bound = _bindingCache->bound;
-  if (bound.depthKnown && bound.depthStencil == _depthStencilState) return;
-  bound.depthKnown = true;
-  bound.depthStencil = _depthStencilState;
-
-  const DepthStencilDesc& depth = _depthStencilState ? _depthStencilState->_desc : DEFAULT_DEPTH_STENCIL;
-  if (depth.DepthEnable) {
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GlComparison(depth.DepthFunc));
-    glDepthMask(GlDepthWriteMask(depth.DepthWriteMask));
-  } else {
-    glDisable(GL_DEPTH_TEST);
-  }
-  glDisable(GL_STENCIL_TEST);
-}
-
-void DeviceContext::ApplyRasterizerState() {
-  BindingCache::Bound& bound = _bindingCache->bound;
-  if (bound.rasterizerKnown && bound.rasterizer == _rasterizerState) return;
-  bound.rasterizerKnown = true;
-  bound.rasterizer = _rasterizerState;
-
-  const RasterizerDesc& raster = _rasterizerState ? _rasterizerState->_desc : DEFAULT_RASTERIZER;
-  glPolygonMode(GL_FRONT_AND_BACK, GlFillMode(raster.FillMode));
-  if (raster.CullMode == D3D11_CULL_NONE) {
-    glDisable(GL_CULL_FACE);
-  } else {
-    glEnable(GL_CULL_FACE);
-    glCullFace(GlCulledFace(raster.CullMode));
-  }
-  // The upper-left origin keeps OpenGL's winding as seen on screen, so the names carry over.
-  glFrontFace(raster.FrontCounterClockwise ? GL_CCW : GL_CW);
-  if (raster.DepthClipEnable) glDisable(GL_DEPTH_CLAMP);
-  else glEnable(GL_DEPTH_CLAMP);
-  if (raster.DepthBias != 0 || raster.SlopeScaledDepthBias != 0.0f) {
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(raster.SlopeScaledDepthBias, float(raster.DepthBias));
-  } else {
-    glDisable(GL_POLYGON_OFFSET_FILL);
   }
 }
 

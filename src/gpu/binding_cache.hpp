@@ -24,17 +24,43 @@ struct BindingCache {
     auto operator<=>(const ImageBinding&) const = default;
   };
 
+  // OpenGL's fixed-function state, field by field as the context last wrote it, so that a draw
+  // writes only the fields its state objects want otherwise: passes with different state objects
+  // mostly differ in a field or two. Enumerations and switches are GLenum or GLboolean values;
+  // UNKNOWN (NaN for numbers) matches nothing, so such a field is written at the next draw.
+  struct BlendFunction {
+    uint32_t source = UNKNOWN, destination = UNKNOWN, sourceAlpha = UNKNOWN, destinationAlpha = UNKNOWN;
+    bool operator==(const BlendFunction&) const = default;
+  };
+  struct BlendEquation {
+    uint32_t colour = UNKNOWN, alpha = UNKNOWN;
+    bool operator==(const BlendEquation&) const = default;
+  };
+  struct FixedFunction {
+    FixedFunction();
+    // Output merger: blending and write masks per colour target.
+    float blendFactor[4];
+    uint32_t alphaToCoverage = UNKNOWN;
+    uint32_t blend[MAX_RENDER_TARGETS];
+    BlendFunction blendFunction[MAX_RENDER_TARGETS];
+    BlendEquation blendEquation[MAX_RENDER_TARGETS];
+    uint32_t writeMask[MAX_RENDER_TARGETS];  // red, green, blue, alpha in bits 0 to 3
+    // Depth and stencil.
+    uint32_t depthTest = UNKNOWN, depthFunction = UNKNOWN, depthWrite = UNKNOWN, stencilTest = UNKNOWN;
+    // Rasteriser.
+    uint32_t polygonMode = UNKNOWN, cull = UNKNOWN, culledFace = UNKNOWN, frontFace = UNKNOWN;
+    uint32_t depthClamp = UNKNOWN, polygonOffset = UNKNOWN;
+    float offsetFactor, offsetUnits;
+  };
+
   // What the context's OpenGL state holds. InvalidateGlState forgets all of it.
   struct Bound {
     Bound();
     bool pipelineBound = false;  // the program pipeline and the draw framebuffer, no program in use
     uint32_t programs[3];        // vertex, geometry and fragment stages of the pipeline
     uint32_t vertexArray = UNKNOWN;
-    bool blendKnown = false, depthKnown = false, rasterizerKnown = false, viewportsKnown = false;
-    const BlendState* blend = nullptr;
-    float blendFactor[4] = {};
-    const DepthStencilState* depthStencil = nullptr;
-    const RasterizerState* rasterizer = nullptr;
+    FixedFunction fixed;
+    bool viewportsKnown = false;
     Viewport viewports[MAX_VIEWPORTS] = {};
     uint32_t viewportCount = 0;
     uint32_t uniformBuffers[GL_BINDINGS];

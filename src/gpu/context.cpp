@@ -195,9 +195,9 @@ void DeviceContext::RSSetViewports(uint32_t count, const Viewport* viewports) {
 }
 
 // ----------------------------------------------------------------------------------------------
-// Clears go through a framebuffer of their own with every write mask open; the next draw sets the
-// masks of its own state again. So each clear is a scene of its own: the scene drawn so far ends
-// before it, and the clear's after it.
+// Clears go through a framebuffer of their own with every write mask open; the binding cache notes
+// the opened masks, so the next draw sets those of its own state again. Each clear is a scene of
+// its own: the scene drawn so far ends before it, and the clear's after it.
 void DeviceContext::ClearRenderTargetView(RenderTargetView* view, const float color[4]) {
   if (!view) return;
   EndScene();
@@ -205,8 +205,7 @@ void DeviceContext::ClearRenderTargetView(RenderTargetView* view, const float co
                             GLint(view->_desc.Texture2D.MipSlice));
   glNamedFramebufferDrawBuffer(_clearFramebuffer, GL_COLOR_ATTACHMENT0);
   glColorMaski(0, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  // The write mask of target 0 is the blend state's again at the next draw.
-  _bindingCache->bound.blendKnown = false;
+  _bindingCache->bound.fixed.writeMask[0] = 0xF;
   glClearNamedFramebufferfv(_clearFramebuffer, GL_COLOR, 0, color);
   glNamedFramebufferTexture(_clearFramebuffer, GL_COLOR_ATTACHMENT0, 0, 0);
   EndScene();
@@ -220,9 +219,8 @@ void DeviceContext::ClearDepthStencilView(DepthStencilView* view, uint32_t clear
                             view->_texture->_glTexture, GLint(view->_desc.Texture2D.MipSlice));
   glNamedFramebufferDrawBuffer(_clearFramebuffer, GL_NONE);
   glDepthMask(GL_TRUE);
-  glStencilMask(0xFF);
-  // So is the depth write mask the depth-stencil state's.
-  _bindingCache->bound.depthKnown = false;
+  glStencilMask(0xFF);  // the stencil test is never on, so no draw depends on the mask
+  _bindingCache->bound.fixed.depthWrite = GL_TRUE;
   const GLint stencilValue = stencil;
   if ((clearFlags & D3D11_CLEAR_DEPTH) && (clearFlags & D3D11_CLEAR_STENCIL))
     glClearNamedFramebufferfi(_clearFramebuffer, GL_DEPTH_STENCIL, 0, depth, stencilValue);

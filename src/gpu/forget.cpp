@@ -33,8 +33,9 @@ void Unknown(uint32_t (&names)[N], uint32_t name) {
 
 }  // namespace
 
+// The cache keeps the state objects' fields, not the objects (fixed_function.cpp), so a state
+// object leaves nothing behind in it.
 void DeviceContext::Forget(const DeviceChild* object) {
-  BindingCache::Bound& bound = _bindingCache->bound;
   if (auto* buffer = dynamic_cast<const Buffer*>(object)) {
     ForgetBuffer(buffer);
   } else if (auto* texture = dynamic_cast<const Texture2D*>(object)) {
@@ -58,22 +59,10 @@ void DeviceContext::Forget(const DeviceChild* object) {
     ForgetSampler(sampler);
   } else if (auto* blend = dynamic_cast<const BlendState*>(object)) {
     if (_blendState == blend) _blendState = nullptr;
-    if (bound.blend == blend) {
-      bound.blend = nullptr;
-      bound.blendKnown = false;
-    }
   } else if (auto* depthStencil = dynamic_cast<const DepthStencilState*>(object)) {
     if (_depthStencilState == depthStencil) _depthStencilState = nullptr;
-    if (bound.depthStencil == depthStencil) {
-      bound.depthStencil = nullptr;
-      bound.depthKnown = false;
-    }
   } else if (auto* rasterizer = dynamic_cast<const RasterizerState*>(object)) {
     if (_rasterizerState == rasterizer) _rasterizerState = nullptr;
-    if (bound.rasterizer == rasterizer) {
-      bound.rasterizer = nullptr;
-      bound.rasterizerKnown = false;
-    }
   }
 }
 
