@@ -33,6 +33,7 @@
 #include "graphics/gpu_objects.hpp"
 #include "graphics/graphics.hpp"
 #include "graphics/graphics_context.hpp"
+#include "platform/system/process_memory.hpp"
 #include "resources/resource_manager.hpp"
 
 namespace kelv {
@@ -48,6 +49,7 @@ std::string ArchivePath() {
 
 bool GraphicsReady() {
   static const bool ready = [] {
+    platform::KeepFreedMemory();  // as the demo does first: both variants draw with the same allocator
     if (!RESOURCE_MANAGER_STATIC::Create(ArchivePath().c_str())) return false;
     Graphics::SetDisplayChoice({64, 64, true, true});
     return Graphics::CreateWithConfigDialog(nullptr, nullptr);

@@ -11,6 +11,7 @@
 #include "parser/input_buffer.hpp"
 #include "platform/system/arguments.hpp"
 #include "platform/system/file_system.hpp"
+#include "platform/system/process_memory.hpp"
 #include "platform/system/program_pipe.hpp"
 #include "platform/system/stop_signal.hpp"
 #include "platform/window/message_box.hpp"
@@ -18,6 +19,7 @@
 
 int main(int argc, char** argv) {
   using namespace kelv;
+  platform::KeepFreedMemory();
   // UTF-8 on every system, and on Windows read where a command prompt sees it (see there).
   const std::vector<std::string> arguments = platform::CommandLineArguments(argc, argv);
   std::vector<const char*> argumentTexts;

@@ -130,7 +130,7 @@ class DeviceContext {
   void InvalidateGlState();
 
   // Internal: called before any OpenGL call that would end the driver's scene (another target, a
-  // clear, a synchronised map or upload, a barrier, a read-back) and after one that may end scenes
+  // clear, a texture upload, a barrier, a read-back) and after one that may end scenes
   // of its own. On llvmpipe with rasteriser threads it ends the scene itself and keeps its fence
   // until the rasteriser is past it (scene_fences.hpp); elsewhere it does nothing.
   void EndScene();

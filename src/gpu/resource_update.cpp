@@ -19,8 +19,9 @@ HResult DeviceContext::Map(Buffer* buffer, uint32_t subresource, MapType type, u
     return E_INVALIDARG;
   const GLbitfield access = GlMapAccess(type);
   if (access == 0) return E_INVALIDARG;
-  // A synchronised map waits for the scenes still reading the buffer, ending the one recorded.
-  if (!(access & GL_MAP_UNSYNCHRONIZED_BIT)) EndScene();
+  // No scene holds a buffer: llvmpipe reads vertices as the draw is recorded and copies constants
+  // into the scene, so neither a map nor an upload of a buffer ends one (EndScene here would
+  // hand every few draws to the rasteriser on their own).
   void* data = glMapNamedBufferRange(buffer->_glBuffer, 0, buffer->_desc.ByteWidth, access);
   if (!data) {
     GlFailed();
@@ -63,7 +64,6 @@ void DeviceContext::UpdateSubresource(Buffer* buffer, uint32_t subresource, cons
     LOG_WARN << "UpdateSubresource: only whole default buffers can be replaced";
     return;
   }
-  EndScene();
   glNamedBufferSubData(buffer->_glBuffer, 0, buffer->_desc.ByteWidth, data);
 }
 

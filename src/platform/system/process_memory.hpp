@@ -1,5 +1,6 @@
 #pragma once
-// What the process holds in memory, for the demo's closing report.
+// What the process holds in memory, for the demo's closing report, and how its allocator keeps
+// what it frees.
 
 #include <cstdint>
 
@@ -12,5 +13,12 @@ struct ProcessMemory {
 
 // False when the system does not tell.
 bool GetProcessMemory(ProcessMemory* memory);
+
+// Has the allocator keep freed memory for the next allocation rather than hand it back to the
+// system. A software rasteriser (llvmpipe) allocates and frees blocks of megabytes at every draw and
+// scene; handed back each time, every page of the next one is faulted in and cleared again, which
+// made a switch between draws with different state cost thirty times what it costs otherwise.
+// Called once, first thing.
+void KeepFreedMemory();
 
 }  // namespace kelv::platform

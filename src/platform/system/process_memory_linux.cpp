@@ -1,3 +1,4 @@
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <cstdio>
@@ -34,6 +35,14 @@ bool GetProcessMemory(ProcessMemory* memory) {
   memory->peakResidentBytes = uint64_t(usage.ru_maxrss) * 1024;  // Linux counts it in KiB
   memory->libraryBytes = StatusKiB("RssFile:") * 1024;
   return true;
+}
+
+// glibc raises both thresholds as large blocks are freed, up to these, so how fast a draw is would
+// depend on what was freed before it: blocks below 32 MiB come from the heap, and the heap's free
+// top goes back to the system beyond 64 MiB. Set here, they hold from the start.
+void KeepFreedMemory() {
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
 }
 
 }  // namespace kelv::platform

@@ -15,4 +15,6 @@ bool GetProcessMemory(ProcessMemory* memory) {
   return true;
 }
 
+void KeepFreedMemory() {}  // the Windows heap has no such thresholds to set
+
 }  // namespace kelv::platform
