@@ -257,10 +257,29 @@ measure_throughput() {
   done
 }
 
+# While a demo runs, each second: every thread of it and of ffmpeg as "demo|ffmpeg pid tid (name)
+# state ... utime stime ..." (/proc's stat lines, tagged with their process), to tell afterwards which threads kept
+# the cores busy. The last second of a thread is missed.
+sample_threads() {  # file
+  local pid tries=0
+  : >"$1"
+  until pgrep -x orvane >/dev/null || [ $((tries += 1)) -gt 300 ]; do sleep 0.1; done
+  while pgrep -x orvane >/dev/null; do
+    {
+      for pid in $(pgrep -x orvane); do sed "s/^/demo $pid /" /proc/"$pid"/task/*/stat 2>/dev/null || true; done
+      for pid in $(pgrep -x ffmpeg); do sed "s/^/ffmpeg $pid /" /proc/"$pid"/task/*/stat 2>/dev/null || true; done
+    } >>"$1"
+    sleep 1
+  done
+}
+
 measure_threads() {
-  local setting
+  local setting sampler
   for setting in 0 default; do
+    sample_threads "$out/threads-$setting.samples" &
+    sampler=$!
     run "$(threads_cmd "$setting")"
+    wait "$sampler" || true
     rm -f "$out/threads-$setting.mp4"
   done
 }
@@ -455,6 +474,29 @@ goals() {
   echo "| peak memory beyond the GPU objects and the soundtrack, largest 1280x720 capture, MiB | 150 | $beyond_max | $(verdict "$beyond_max" 150) |"
   echo "| capture loop wall time / sum of its frames' frame_ms, worst of the four captures | 1.15 | $throughput_worst | $(verdict "$throughput_worst" 1.15) |"
   echo "| bundle switches, GPU layer / raw OpenGL (BundleSwitch) | 1.2 | $switch_ratio | $(verdict "$switch_ratio" 1.2) |"
+}
+
+# This run's figures beside those measured before (bench/before.txt), and the whole-demo capture on
+# one rasteriser thread (as the scripts ran it before) beside the default threads.
+before_after_section() {
+  echo
+  echo "## Before and after"
+  echo
+  echo "| figure | before | measured before at | this run |"
+  echo "|---|---:|---|---:|"
+  declare -A now=([prewarm]=$prewarm_median [warmup]=$warmup_median [throughput]=$throughput_worst
+                  [draw]=$draw_ratio [switch]=$switch_ratio)
+  local key figure value where setting
+  while IFS='|' read -r key figure value where; do
+    [[ -z "$key" || "$key" == \#* ]] && continue
+    echo "| $figure | $value | $where | ${now[$key]:-n/a} |"
+  done <"$root/bench/before.txt"
+  declare -A wall busy
+  for setting in 0 default; do
+    read -r _ _ wall[$setting] _ _ busy[$setting] _ _ <<<"$(threads_row "$setting")"
+  done
+  echo "| ${whole_text} to video at $threads_size, $threads_fps fps, wall s | ${wall[0]} | this run, \`LP_NUM_THREADS=0\` | ${wall[default]} |"
+  echo "| the same, cores busy | ${busy[0]} | this run, \`LP_NUM_THREADS=0\` | ${busy[default]} |"
 }
 
 cpu_section() {
@@ -753,6 +795,63 @@ threads_gain() {  # wall-0 wall-default
     printf " **%.2f**; the run with the default threads was %.0f %% %s.\n", a / b, (d < 0 ? -d : d), (d < 0 ? "longer" : "shorter") }'
 }
 
+# CPU seconds of the drawing thread (the demo's first), the rasteriser threads (llvmpipe-N), the
+# demo's other threads and ffmpeg, from a run's samples: "drawing rasteriser other ffmpeg".
+thread_seconds() {  # samples
+  [ -s "$1" ] || { echo "n/a n/a n/a n/a"; return; }
+  awk -v hz="$(getconf CLK_TCK)" '{
+    match($0, /\(.*\)/)
+    name = substr($0, RSTART + 1, RLENGTH - 2)
+    split(substr($0, RSTART + RLENGTH), f, " ")  # f[1] is the state; utime and stime are f[12], f[13]
+    key = $1 " " $3
+    ticks[key] = f[12] + f[13]
+    if ($1 == "ffmpeg") group[key] = "ffmpeg"
+    else if ($2 == $3) group[key] = "drawing"
+    else if (name ~ /^llvmpipe-/) group[key] = "rasteriser"
+    else group[key] = "other"
+  } END {
+    for (k in ticks) sum[group[k]] += ticks[k]
+    printf "%.1f %.1f %.1f %.1f\n", sum["drawing"] / hz, sum["rasteriser"] / hz, sum["other"] / hz, sum["ffmpeg"] / hz
+  }' "$1"
+}
+
+# The threads' CPU seconds of both runs, and what held the default threads' run below the goal.
+threads_cpu_table() {
+  echo "Where the CPU time went, per thread, sampled each second from \`/proc\` (a thread's last second"
+  echo "is missed); each figure is CPU seconds and, in brackets, that time over the run's wall time:"
+  echo
+  echo "| rasteriser | drawing thread | rasteriser threads | the demo's other threads | ffmpeg |"
+  echo "|---|---:|---:|---:|---:|"
+  local setting name wall drawing rasteriser other ffmpeg cells value
+  for setting in 0 default; do
+    wall=$(wall_seconds "$out/threads-$setting.time")
+    read -r drawing rasteriser other ffmpeg <<<"$(thread_seconds "$out/threads-$setting.samples")"
+    cells=""
+    for value in "$drawing" "$rasteriser" "$other" "$ffmpeg"; do
+      cells+=" $value ($(calc "%.0f %%" '100 * x[1] / x[2]' "$value" "$wall")) |"
+    done
+    name="\`LP_NUM_THREADS=0\`"
+    [ "$setting" = default ] && name="default threads"
+    echo "| $name |$cells"
+  done
+}
+
+# Whether the default threads kept 1.6 of the cores busy, and if not, what the table says held them.
+threads_busy_goal() {  # busy wall
+  local drawing rasteriser other ffmpeg
+  read -r drawing rasteriser other ffmpeg <<<"$(thread_seconds "$out/threads-default.samples")"
+  awk -v busy="$1" -v wall="$2" -v d="$drawing" -v r="$rasteriser" -v f="$ffmpeg" 'BEGIN {
+    if (busy + 0 <= 0 || wall + 0 <= 0) { print "Goal of 1.6 cores busy with the default threads: not judged, a figure is missing."; exit }
+    if (busy >= 1.6) { printf "Goal of 1.6 cores busy with the default threads: **met** (%.2f).\n", busy; exit }
+    printf "Goal of 1.6 cores busy with the default threads: **not met** (%.2f).", busy
+    if (d + 0 > 0) {
+      printf " The drawing thread was busy %.0f %% of the wall time", 100 * d / wall
+      if (d / wall >= 0.9) printf "; the capture waits on it: it records every draw, runs the vertex and geometry stages of llvmpipe and reads each frame back, while the rasteriser threads (%.0f %% of a core on average) and ffmpeg (%.0f %%) fill only part of the second core.\n", 100 * r / wall, 100 * f / wall
+      else printf "; for the rest it waited, on the rasteriser threads (%.0f %% of a core on average) or on ffmpeg (%.0f %%).\n", 100 * r / wall, 100 * f / wall
+    } else print ""
+  }'
+}
+
 threads_section() {
   echo
   echo "## The software rasteriser's threads"
@@ -767,10 +866,11 @@ threads_section() {
   echo "| rasteriser | frames | wall s | user s | system s | cores busy | loop s | result |"
   echo "|---|---:|---:|---:|---:|---:|---:|---|"
   local setting frames wall user sys busy loop result name finished=1
-  declare -A walls
+  declare -A walls busies
   for setting in 0 default; do
     read -r _ frames wall user sys busy loop result <<<"$(threads_row "$setting")"
     walls[$setting]=$wall
+    busies[$setting]=$busy
     [ "$result" = ok ] || finished=0
     name="\`LP_NUM_THREADS=0\`"
     [ "$setting" = default ] && name="default threads"
@@ -779,6 +879,9 @@ threads_section() {
   echo
   if [ "$finished" = 1 ]; then threads_gain "${walls[0]}" "${walls[default]}"
   else echo "No gain is computed: a run did not finish (see its result)."; fi
+  threads_busy_goal "${busies[default]}" "${walls[default]}"
+  echo
+  threads_cpu_table
   if [[ "$renderer" != *llvmpipe* ]]; then
     echo "The renderer of this run is not llvmpipe, which alone reads \`LP_NUM_THREADS\`."
   fi
@@ -864,6 +967,7 @@ notes() {
   header
   environment
   goals
+  before_after_section
   cpu_section
   fps_section
   startup_section
