@@ -664,6 +664,10 @@ gpu_layer_section() {
   echo "  only for what differs from the pass before, as a careful hand-written renderer does: its ratio"
   echo "  is what the layer costs."
   echo
+  echo "Both sides run in one process whose allocator keeps the memory it frees, as the demo's does; with"
+  echo "glibc's default thresholds llvmpipe's large per-draw blocks go back to the system and are faulted"
+  echo "in again, and the time of a draw then depends on what was freed before it."
+  echo
   echo "| benchmark | CPU ns per iteration | CPU ns per draw |"
   echo "|---|---:|---:|"
   gpu_medians | awk '{ printf "| %s | %.0f | %.0f |\n", $1, $2, $3 }'
@@ -847,7 +851,7 @@ threads_busy_goal() {  # busy wall
     if (d + 0 > 0) {
       printf " The drawing thread was busy %.0f %% of the wall time", 100 * d / wall
       if (d / wall >= 0.9) printf "; the capture waits on it: it records every draw, runs the vertex and geometry stages of llvmpipe and reads each frame back, while the rasteriser threads (%.0f %% of a core on average) and ffmpeg (%.0f %%) fill only part of the second core.\n", 100 * r / wall, 100 * f / wall
-      else printf "; for the rest it waited, on the rasteriser threads (%.0f %% of a core on average) or on ffmpeg (%.0f %%).\n", 100 * r / wall, 100 * f / wall
+      else printf "; for the rest it waited for the rasteriser threads (%.0f %% of a core on average; ffmpeg %.0f %%). llvmpipe has its rasteriser threads finish every scene before it reads a frame back, at every memory barrier (two around each compute dispatch), and before a draw samples a texture that a scene still draws into; at each of those the drawing thread waits, and then the rasteriser threads wait for its next scene, so the two take turns instead of overlapping.\n", 100 * r / wall, 100 * f / wall
     } else print ""
   }'
 }

@@ -10,7 +10,8 @@
 //
 // The context's code is split by concern: context.cpp holds the setters and clears,
 // resource_update.cpp maps and updates, draw.cpp draws and dispatches, binding_cache.cpp hands the
-// bindings to OpenGL (what it already holds is skipped), forget.cpp drops a destroyed object from
+// bindings to OpenGL (what it already holds is skipped) and fixed_function.cpp the state objects'
+// fields (only those that differ), forget.cpp drops a destroyed object from
 // the bindings and the binding cache, diagnostics.cpp serves observers, timestamps and read-back;
 // scene_fences.cpp keeps llvmpipe's fences for EndScene.
 
