@@ -482,20 +482,23 @@ before_after_section() {
   echo
   echo "## Before and after"
   echo
+  echo "Where a figure was measured before on another machine, only the ratios compare, not the times."
+  echo
   echo "| figure | before | measured before at | this run |"
   echo "|---|---:|---|---:|"
-  declare -A now=([prewarm]=$prewarm_median [warmup]=$warmup_median [throughput]=$throughput_worst
-                  [draw]=$draw_ratio [switch]=$switch_ratio)
   local key figure value where setting
-  while IFS='|' read -r key figure value where; do
-    [[ -z "$key" || "$key" == \#* ]] && continue
-    echo "| $figure | $value | $where | ${now[$key]:-n/a} |"
-  done <"$root/bench/before.txt"
   declare -A wall busy
   for setting in 0 default; do
     read -r _ _ wall[$setting] _ _ busy[$setting] _ _ <<<"$(threads_row "$setting")"
   done
-  echo "| ${whole_text} to video at $threads_size, $threads_fps fps, wall s | ${wall[0]} | this run, \`LP_NUM_THREADS=0\` | ${wall[default]} |"
+  declare -A now=([prewarm]=$prewarm_median [warmup]=$warmup_median [throughput]=$throughput_worst
+                  [draw]=$draw_ratio [switch]=$switch_ratio [whole_wall]=${wall[default]}
+                  [whole_busy]=${busy[default]})
+  while IFS='|' read -r key figure value where; do
+    [[ -z "$key" || "$key" == \#* ]] && continue
+    echo "| $figure | $value | $where | ${now[$key]:-n/a} |"
+  done <"$root/bench/before.txt"
+  echo "| ${whole_text} to video at $threads_size, $threads_fps fps, one rasteriser thread before, the default threads now, wall s | ${wall[0]} | this run, \`LP_NUM_THREADS=0\` | ${wall[default]} |"
   echo "| the same, cores busy | ${busy[0]} | this run, \`LP_NUM_THREADS=0\` | ${busy[default]} |"
 }
 
@@ -822,9 +825,11 @@ thread_seconds() {  # samples
 # The threads' CPU seconds of both runs, and what held the default threads' run below the goal.
 threads_cpu_table() {
   echo "Where the CPU time went, per thread, sampled each second from \`/proc\` (a thread's last second"
-  echo "is missed); each figure is CPU seconds and, in brackets, that time over the run's wall time:"
+  echo "is missed); each figure is CPU seconds and, in brackets, that time over the run's wall time. The"
+  echo "other threads of the demo are its scheduler's workers, the capture's writer and, with rasteriser"
+  echo "threads, llvmpipe's compute-shader threads, which carry no name of their own:"
   echo
-  echo "| rasteriser | drawing thread | rasteriser threads | the demo's other threads | ffmpeg |"
+  echo "| rasteriser | drawing thread | rasteriser threads | other threads of the demo | ffmpeg |"
   echo "|---|---:|---:|---:|---:|"
   local setting name wall drawing rasteriser other ffmpeg cells value
   for setting in 0 default; do
