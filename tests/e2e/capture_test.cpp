@@ -85,13 +85,8 @@ TEST(Demo, CaptureWithoutADisplayServerMatchesOneOnADisplay) {
   for (const char* stray : {"XDG_RUNTIME_DIR", "error", "Wayland", "X11"}) {
     EXPECT_EQ(withoutDisplay.output.find(stray), std::string::npos) << withoutDisplay.output;
   }
-  const std::vector<std::string> a = ListFrames(shown);
-  const std::vector<std::string> b = ListFrames(hidden);
-  ASSERT_EQ(a.size(), 3u);
-  ASSERT_EQ(a.size(), b.size());
-  for (size_t i = 0; i < a.size(); ++i) {
-    EXPECT_TRUE(LoadPicture(a[i]).rgba == LoadPicture(b[i]).rgba) << "frame " << i << " differs";
-  }
+  EXPECT_EQ(ListFrames(shown).size(), 3u);
+  ExpectSameFrames(ListFrames(shown), ListFrames(hidden), 3, "the capture without a display");
 }
 
 TEST(Demo, VersionAndHelp) {

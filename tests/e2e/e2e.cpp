@@ -59,6 +59,17 @@ std::vector<std::string> ListFrames(const std::string& directory) {
   return frames;
 }
 
+void ExpectSameFrames(const std::vector<std::string>& first, const std::vector<std::string>& second,
+                      size_t atLeast, const std::string& secondName) {
+  ASSERT_GE(first.size(), atLeast);
+  ASSERT_EQ(first.size(), second.size()) << secondName;
+  for (size_t i = 0; i < first.size(); ++i) {
+    const Picture a = LoadPicture(first[i]);
+    ASSERT_FALSE(a.Empty()) << first[i];
+    EXPECT_TRUE(a.rgba == LoadPicture(second[i]).rgba) << "frame " << i << " differs in " << secondName;
+  }
+}
+
 double MeanBrightness(const Picture& p) {
   if (p.Empty()) return 0;
   double sum = 0;

@@ -32,6 +32,10 @@ std::string FreshDirectory(const std::string& name);
 
 Picture LoadPicture(const std::string& path);
 std::vector<std::string> ListFrames(const std::string& directory);  // frame_*.png, sorted
+// Expects two captures' frames (as ListFrames gives them) to be as many, at least `atLeast`, and
+// equal byte for byte; `second` names the second capture in a failure.
+void ExpectSameFrames(const std::vector<std::string>& first, const std::vector<std::string>& second,
+                      size_t atLeast, const std::string& secondName);
 
 // Mean of the RGB channels over the picture, 0..255.
 double MeanBrightness(const Picture& picture);

@@ -34,14 +34,7 @@ TEST_P(ReproducibleCapture, TwoCapturesOfOneSpanAreIdentical) {
   const Span& span = GetParam();
   const std::vector<std::string> first = Capture(span, std::string("reproducible-") + span.name + "-1");
   const std::vector<std::string> second = Capture(span, std::string("reproducible-") + span.name + "-2");
-  ASSERT_GE(first.size(), 10u);
-  ASSERT_EQ(first.size(), second.size());
-  for (size_t i = 0; i < first.size(); ++i) {
-    const Picture a = LoadPicture(first[i]);
-    const Picture b = LoadPicture(second[i]);
-    ASSERT_FALSE(a.Empty());
-    EXPECT_TRUE(a.rgba == b.rgba) << span.name << " frame " << i << " differs between two captures";
-  }
+  ExpectSameFrames(first, second, 10, std::string("the second capture of ") + span.name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Effects, ReproducibleCapture,

@@ -32,16 +32,7 @@ TEST(ThreadedRasteriser, NoFenceIsFreedWhileAThreadSignalsIt) {
   const std::string single = FreshDirectory("single-rasteriser");
   const RunResult reference = RunInBuildDir("LP_NUM_THREADS=0 ./orvane --capture '" + single + "'" + SPAN);
   ASSERT_EQ(reference.exitCode, 0) << reference.output;
-  const std::vector<std::string> frames = ListFrames(threaded);
-  const std::vector<std::string> expected = ListFrames(single);
-  ASSERT_GE(frames.size(), 31u);
-  ASSERT_EQ(frames.size(), expected.size());
-  for (size_t i = 0; i < frames.size(); ++i) {
-    const Picture a = LoadPicture(frames[i]);
-    const Picture b = LoadPicture(expected[i]);
-    ASSERT_FALSE(a.Empty());
-    EXPECT_TRUE(a.rgba == b.rgba) << "frame " << i << " differs from the one rasterised on one thread";
-  }
+  ExpectSameFrames(ListFrames(single), ListFrames(threaded), 31, "the capture with rasteriser threads");
 }
 
 }  // namespace
