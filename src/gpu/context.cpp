@@ -147,35 +147,31 @@ void DeviceContext::CSSetUnorderedAccessViews(uint32_t start, uint32_t count,
 // Output merger and rasteriser: remembered here, handed to OpenGL at each draw.
 void DeviceContext::OMSetRenderTargets(uint32_t count, RenderTargetView* const* views,
                                        DepthStencilView* depthView) {
-  // Other targets end the scene drawn so far: it ends here rather than inside the next draw.
-  Attachment wanted[MAX_RENDER_TARGETS + 1];
-  for (uint32_t i = 0; i < MAX_RENDER_TARGETS; ++i) {
-    RenderTargetView* view = i < std::min(count, MAX_RENDER_TARGETS) && views ? views[i] : nullptr;
-    if (view) wanted[i] = {view->_texture->_glTexture, GLint(view->_desc.Texture2D.MipSlice)};
-  }
-  if (depthView) {
-    wanted[MAX_RENDER_TARGETS] = {depthView->_texture->_glTexture, GLint(depthView->_desc.Texture2D.MipSlice)};
-  }
-  if (!std::equal(std::begin(wanted), std::end(wanted), std::begin(_attached))) {
-    EndScene();
-    std::copy(std::begin(wanted), std::end(wanted), std::begin(_attached));
-  }
-
   _renderTargetCount = std::min(count, MAX_RENDER_TARGETS);
-  GLenum drawBuffers[MAX_RENDER_TARGETS];
+  Attachment wanted[MAX_RENDER_TARGETS + 1];
   for (uint32_t i = 0; i < MAX_RENDER_TARGETS; ++i) {
     RenderTargetView* view = i < _renderTargetCount && views ? views[i] : nullptr;
     _renderTargets[i] = view;
-    const GLuint texture = view ? view->_texture->_glTexture : 0;
-    const GLint level = view ? GLint(view->_desc.Texture2D.MipSlice) : 0;
-    glNamedFramebufferTexture(_drawFramebuffer, GL_COLOR_ATTACHMENT0 + i, texture, level);
-    drawBuffers[i] = view ? GL_COLOR_ATTACHMENT0 + i : GL_NONE;
+    if (view) wanted[i] = {view->_texture->_glTexture, GLint(view->_desc.Texture2D.MipSlice)};
+  }
+  _depthView = depthView;
+  if (depthView) {
+    wanted[MAX_RENDER_TARGETS] = {depthView->_texture->_glTexture, GLint(depthView->_desc.Texture2D.MipSlice)};
+  }
+  // The same textures and levels are attached already: the scene drawn so far goes on.
+  if (std::equal(std::begin(wanted), std::end(wanted), std::begin(_attached))) return;
+
+  // Other targets end the scene drawn so far: it ends here rather than inside the next draw.
+  EndScene();
+  GLenum drawBuffers[MAX_RENDER_TARGETS];
+  for (uint32_t i = 0; i < MAX_RENDER_TARGETS; ++i) {
+    glNamedFramebufferTexture(_drawFramebuffer, GL_COLOR_ATTACHMENT0 + i, wanted[i].texture, wanted[i].level);
+    drawBuffers[i] = wanted[i].texture ? GL_COLOR_ATTACHMENT0 + i : GL_NONE;
   }
   glNamedFramebufferDrawBuffers(_drawFramebuffer, MAX_RENDER_TARGETS, drawBuffers);
-  _depthView = depthView;
-  glNamedFramebufferTexture(_drawFramebuffer, GL_DEPTH_STENCIL_ATTACHMENT,
-                            depthView ? depthView->_texture->_glTexture : 0,
-                            depthView ? GLint(depthView->_desc.Texture2D.MipSlice) : 0);
+  glNamedFramebufferTexture(_drawFramebuffer, GL_DEPTH_STENCIL_ATTACHMENT, wanted[MAX_RENDER_TARGETS].texture,
+                            wanted[MAX_RENDER_TARGETS].level);
+  std::copy(std::begin(wanted), std::end(wanted), std::begin(_attached));
 }
 
 void DeviceContext::OMSetBlendState(BlendState* state, const float blendFactor[4], uint32_t) {

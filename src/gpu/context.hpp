@@ -252,6 +252,7 @@ class DeviceContext {
   std::vector<uint32_t> _freeTimestamps;  // query objects made for timestamps and read since
 
   // What the draw framebuffer holds: the texture and level of each colour target, then of depth.
+  // Setting the same targets again calls OpenGL for nothing.
   struct Attachment {
     uint32_t texture = 0;
     int32_t level = 0;
