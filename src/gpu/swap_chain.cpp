@@ -76,8 +76,7 @@ HResult SwapChain::Present(uint32_t syncInterval, uint32_t) {
   int width = 0, height = 0;
   GetGlDrawableSize(window, &width, &height);
   const GLint bufferWidth = GLint(_desc.BufferDesc.Width), bufferHeight = GLint(_desc.BufferDesc.Height);
-  DeviceContext* context = nullptr;
-  _device->GetImmediateContext(&context);
+  DeviceContext* context = ImmediateContext();
   context->EndScene();  // the frame's last scene, then the copy's own
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   glColorMaski(0, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -89,10 +88,14 @@ HResult SwapChain::Present(uint32_t syncInterval, uint32_t) {
   return GlFailed() ? E_FAIL : S_OK;
 }
 
-bool SwapChain::ReadBackBuffer(std::vector<uint8_t>& rgba8) {
+DeviceContext* SwapChain::ImmediateContext() const {
   DeviceContext* context = nullptr;
   _device->GetImmediateContext(&context);
-  return context->ReadTexture(_backBuffer, rgba8);
+  return context;
+}
+
+bool SwapChain::ReadBackBuffer(std::vector<uint8_t>& rgba8) {
+  return ImmediateContext()->ReadTexture(_backBuffer, rgba8);
 }
 
 // glReadPixels from the framebuffer holding the back buffer gives row 0 first, as ReadTexture
@@ -105,8 +108,7 @@ bool SwapChain::StartReadBack() {
     glCreateBuffers(1, &slot.buffer);
     glNamedBufferStorage(slot.buffer, GLsizeiptr(width) * height * 4, nullptr, GL_MAP_READ_BIT);
   }
-  DeviceContext* context = nullptr;
-  _device->GetImmediateContext(&context);
+  DeviceContext* context = ImmediateContext();
   // The frame's last scene ends first; the driver may copy into the buffer with a scene of its own.
   context->EndScene();
   // Nothing else binds these two targets (the device works through named objects), so they go
@@ -136,15 +138,13 @@ bool SwapChain::TakeReadBack(std::vector<uint8_t>& rgba8) {
   --_pendingReadBacks;
   const GLsync fence = static_cast<GLsync>(slot.fence);
   slot.fence = nullptr;
+  ImmediateContext()->EndScene();  // a wait that flushes would end the scene being recorded
   GLenum waited;
   do waited = glClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000);
   while (waited == GL_TIMEOUT_EXPIRED);
   glDeleteSync(fence);
   if (waited == GL_WAIT_FAILED) return false;
   const size_t size = size_t(_desc.BufferDesc.Width) * _desc.BufferDesc.Height * 4;
-  DeviceContext* context = nullptr;
-  _device->GetImmediateContext(&context);
-  context->EndScene();  // the map waits for scenes still writing the buffer
   const void* mapped = glMapNamedBufferRange(slot.buffer, 0, GLsizeiptr(size), GL_MAP_READ_BIT);
   if (!mapped) return false;
   rgba8.resize(size);

@@ -78,6 +78,7 @@ class SwapChain {
  private:
   friend HResult CreateSwapChain(Device* device, const SwapChainDesc* desc, SwapChain** out);
   SwapChain() = default;
+  DeviceContext* ImmediateContext() const;  // the device's, which the copies and read-backs go through
 
   Device* _device = nullptr;
   SwapChainDesc _desc;
