@@ -258,8 +258,8 @@ measure_throughput() {
 }
 
 # While a demo runs, each second: every thread of it and of ffmpeg as "demo|ffmpeg pid tid (name)
-# state ... utime stime ..." (/proc's stat lines, tagged with their process), to tell afterwards which threads kept
-# the cores busy. The last second of a thread is missed.
+# state ... utime stime ..." (/proc's stat lines, tagged with their process), to tell afterwards
+# which threads kept the cores busy. The last second of a thread is missed.
 sample_threads() {  # file
   local pid tries=0
   : >"$1"
@@ -489,7 +489,7 @@ before_after_section() {
   local key figure value where setting
   declare -A wall busy
   for setting in 0 default; do
-    read -r _ _ wall[$setting] _ _ busy[$setting] _ _ <<<"$(threads_row "$setting")"
+    read -r _ _ wall[$setting] _ _ busy[$setting] _ _ <<<"${thread_row[$setting]}"
   done
   declare -A now=([prewarm]=$prewarm_median [warmup]=$warmup_median [throughput]=$throughput_worst
                   [draw]=$draw_ratio [switch]=$switch_ratio [whole_wall]=${wall[default]}
@@ -834,7 +834,7 @@ threads_cpu_table() {
   local setting name wall drawing rasteriser other ffmpeg cells value
   for setting in 0 default; do
     wall=$(wall_seconds "$out/threads-$setting.time")
-    read -r drawing rasteriser other ffmpeg <<<"$(thread_seconds "$out/threads-$setting.samples")"
+    read -r drawing rasteriser other ffmpeg <<<"${thread_cpu[$setting]}"
     cells=""
     for value in "$drawing" "$rasteriser" "$other" "$ffmpeg"; do
       cells+=" $value ($(calc "%.0f %%" '100 * x[1] / x[2]' "$value" "$wall")) |"
@@ -848,7 +848,7 @@ threads_cpu_table() {
 # Whether the default threads kept 1.6 of the cores busy, and if not, what the table says held them.
 threads_busy_goal() {  # busy wall
   local drawing rasteriser other ffmpeg
-  read -r drawing rasteriser other ffmpeg <<<"$(thread_seconds "$out/threads-default.samples")"
+  read -r drawing rasteriser other ffmpeg <<<"${thread_cpu[default]}"
   awk -v busy="$1" -v wall="$2" -v d="$drawing" -v r="$rasteriser" -v f="$ffmpeg" 'BEGIN {
     if (busy + 0 <= 0 || wall + 0 <= 0) { print "Goal of 1.6 cores busy with the default threads: not judged, a figure is missing."; exit }
     if (busy >= 1.6) { printf "Goal of 1.6 cores busy with the default threads: **met** (%.2f).\n", busy; exit }
@@ -877,7 +877,7 @@ threads_section() {
   local setting frames wall user sys busy loop result name finished=1
   declare -A walls busies
   for setting in 0 default; do
-    read -r _ frames wall user sys busy loop result <<<"$(threads_row "$setting")"
+    read -r _ frames wall user sys busy loop result <<<"${thread_row[$setting]}"
     walls[$setting]=$wall
     busies[$setting]=$busy
     [ "$result" = ok ] || finished=0
@@ -971,6 +971,13 @@ notes() {
     "$(calc "%.1f" '1 / (60 * x[1])' "${step:-n/a}") at 60 frames per second, so the fixed-step part of an effect's"
   echo "  update column is $(calc "%.0f" '60 / x[1]' "$sample_fps") times what it is in a 60 Hz frame."
 }
+
+# The two captures of the threads section, read once for every section that shows them.
+declare -A thread_row thread_cpu
+for setting in 0 default; do
+  thread_row[$setting]=$(threads_row "$setting")
+  thread_cpu[$setting]=$(thread_seconds "$out/threads-$setting.samples")
+done
 
 {
   header
