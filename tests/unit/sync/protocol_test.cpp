@@ -107,7 +107,7 @@ class SyncProtocol : public ::testing::Test {
   void SetUp() override {
     _blackboard.LoadFromMemory("namespace fx { float speed = 1.5; vec3 dir = {1, 2, 3}; }", nullptr);
     g_Blackboard = &_blackboard;
-    std::ofstream(_folder.path / "tracks.txt") << TRACKS;
+    std::ofstream(_folder / "tracks.txt") << TRACKS;
     _engine.SetCounterSource(&_counter);
     _engine.AddEffect(_effect, 0, 1000 * SECOND);
     _engine.ResetTimeline();
@@ -121,7 +121,7 @@ class SyncProtocol : public ::testing::Test {
   // The demo as the application starts it with --sync, the editor at its address.
   void StartDemo() {
     _session = std::make_unique<SyncSession>();
-    _session->Start(TrackStore::Folder(_folder.path.string()), RowTiming(), (_folder.path / "saved").string());
+    _session->Start(TrackStore::Folder(_folder.string()), RowTiming(), (_folder / "saved").string());
     ASSERT_TRUE(_session->Connect("127.0.0.1", _editor.Port()));
   }
   // One frame of the demo (its real-time clock a millisecond on), and the editor's turn.
@@ -165,7 +165,7 @@ class SyncProtocol : public ::testing::Test {
     return FramesUntil([&] { return _effect->speed == speed; });
   }
 
-  ScratchFolder _folder{"sync-protocol"};
+  const fs::path _folder = TestFolder();
   Blackboard _blackboard;
   ManualCounter _counter;
   DemoEngine _engine;
@@ -243,7 +243,7 @@ TEST_F(SyncProtocol, SavedTracksPlayBackWithoutTheEditor) {
   Handshake();
   _editor.Send(SetKeyBytes(0, 0, 2.0f, 1) + SetKeyBytes(0, 16, 6.0f, 0) + SetKeyBytes(1, 4, 0.5f, 3));
   _editor.Send(SaveBytes());
-  const fs::path saved = _folder.path / "saved";
+  const fs::path saved = _folder / "saved";
   ASSERT_TRUE(FramesUntil([&] { return fs::exists(saved / "fx.unused.track"); }));
   for (const char* name : {"fx.speed.track", "fx.dir.y.track", "fx.unused.track"}) {
     EXPECT_TRUE(fs::is_regular_file(saved / name)) << name;
@@ -254,7 +254,7 @@ TEST_F(SyncProtocol, SavedTracksPlayBackWithoutTheEditor) {
   // A player: no editor, the saved files beside the list.
   _session.reset();
   _editor.Close();
-  fs::copy_file(_folder.path / "tracks.txt", saved / "tracks.txt");
+  fs::copy_file(_folder / "tracks.txt", saved / "tracks.txt");
   SyncSession player;
   player.Start(TrackStore::Folder(saved.string()), RowTiming(), saved.string());
   ASSERT_EQ(player.Tracks().size(), 3u);

@@ -155,9 +155,9 @@ TEST(TrackListTest, NamesThatCannotBeFileNamesAreLeftOutOneLineEach) {
 }
 
 TEST(TrackStoreTest, EachListedTrackTakesItsFileAndADamagedFileIsSaidOnce) {
-  test::ScratchFolder folder("sync-store");
+  const std::filesystem::path& folder = test::TestFolder();
   auto write = [&](const char* name, const std::vector<char>& bytes) {
-    std::ofstream(folder.path / name, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+    std::ofstream(folder / name, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
   };
   const std::string list = "good\nmissing\ndamaged\n";
   write("tracks.txt", {list.begin(), list.end()});
@@ -166,7 +166,7 @@ TEST(TrackStoreTest, EachListedTrackTakesItsFileAndADamagedFileIsSaidOnce) {
   write("unlisted.track", EncodeTrackFile({{1, 1.0f, I::STEP}}));
 
   test::LogLines log;
-  const TrackStore store = TrackStore::Folder(folder.path.string());
+  const TrackStore store = TrackStore::Folder(folder.string());
   const std::vector<SyncTrack> tracks = LoadTracks(store);
   ASSERT_EQ(tracks.size(), 3u);
   EXPECT_EQ(tracks[0].name, "good");
@@ -179,7 +179,7 @@ TEST(TrackStoreTest, EachListedTrackTakesItsFileAndADamagedFileIsSaidOnce) {
                                                  " is damaged (5 bytes where 5 keys take 49); the track starts "
                                                  "without keys"}));
 
-  std::filesystem::remove(folder.path / "tracks.txt");
+  std::filesystem::remove(folder / "tracks.txt");
   EXPECT_TRUE(LoadTracks(store).empty());  // no list, no tracks
 }
 
