@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "common/awkward_files.hpp"
+#include "common/temp_folder.hpp"
 #include "core/log.hpp"
 
 namespace kelv {
@@ -35,13 +37,10 @@ constexpr const char* GOOD_INCLUDE = "static const float4 TINT = float4(1, 0, 0,
 class LiveShadersTest : public ::testing::Test, public LogSink {
  protected:
   void SetUp() override {
-    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    _dir = fs::temp_directory_path() / ("orvane_live_shaders_" + std::string(test->name()));
-    fs::remove_all(_dir);
+    _dir = test::TestFolder();
     _folder = _dir / "sha:1:ders";
     fs::create_directories(_folder);
   }
-  void TearDown() override { fs::remove_all(_dir); }
   void Log(const LogEntry& entry) override {
     if (std::string(entry.text).rfind("live: ", 0) == 0) _lines.push_back(entry.text);
   }
@@ -103,6 +102,32 @@ TEST_F(LiveShadersTest, ARefusedSourceStillListensToItsIncludes) {
   EXPECT_EQ(outcome.refusals[0].rfind("tint.hlsl:1: error:", 0), 0u) << outcome.refusals[0];
   EXPECT_TRUE(live.Uses(source));
   EXPECT_TRUE(live.Uses(include));
+}
+
+// A source or an include replaced by what is no file, or by one too large, is refused without being
+// read, with one line that names it; the old program stays, and the shader still listens to both.
+TEST_F(LiveShadersTest, ASourceOrIncludeThatIsNoFileIsRefusedWithoutReadingIt) {
+  const std::string source = Path(_folder / "tint.hlsl"), include = Path(_folder / "tint.hlsli");
+  for (const test::AwkwardFile& awkward : test::AwkwardFiles()) {
+    for (const std::string& replaced : {source, include}) {
+      const std::string shortName = fs::path(replaced).filename().string();
+      SCOPED_TRACE(std::string(awkward.name) + " for " + shortName);
+      fs::remove_all(source);
+      fs::remove_all(include);
+      Write(include, GOOD_INCLUDE);
+      Write(source, Source("tint.hlsli"));
+      LiveShaders live(_folder.string());
+      ASSERT_TRUE(Load(live, "shaders/out/tint"));
+
+      awkward.make(replaced);
+      const LiveShaders::Outcome outcome = live.Reload({replaced});
+      EXPECT_TRUE(outcome.reloaded.empty());
+      ASSERT_EQ(outcome.refusals.size(), 1u);
+      EXPECT_EQ(outcome.refusals[0], shortName + ": " + awkward.problem);
+      EXPECT_TRUE(live.Uses(source));
+      EXPECT_TRUE(live.Uses(include));
+    }
+  }
 }
 
 }  // namespace
