@@ -80,6 +80,8 @@ TEST_F(LiveTuningTest, SavesReachTheGettersAndBrokenPartsKeepTheOldValues) {
       {"unknown keyword", "10_b.bb", "namespace y\n{\n  flaot b = 5;\n}\n", 2, "10_b.bb:3: error: unknown keyword"},
       {"unclosed namespace", "10_b.bb", "namespace y\n{\n  float b = 5;\n", 2,
        "10_b.bb:1: error: namespace without its closing \"}\""},
+      {"unclosed parenthesis", "10_b.bb", "namespace y\n{\n  float b = 5;\n  expr e = '0.45 + 0.35 * sin(t * 1.7';\n}\n", 2,
+       "10_b.bb:4: error: expression y.e leaves a \"(\" unclosed: '0.45 + 0.35 * sin(t * 1.7'"},
       {"fixed again", "10_b.bb", "namespace y\n{\n  float b = 6;\n}\n", 2, "reloaded 10_b.bb"},
       {"edit after", "00_a.bb", "namespace x\n{\n  float a = 3;\n}\n", 3, "reloaded 00_a.bb"},
   };
