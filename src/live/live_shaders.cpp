@@ -47,11 +47,13 @@ size_t LineTagEnd(const std::string& text, const std::vector<std::string>& files
   return std::string::npos;
 }
 
-// A source or an include, read only when it is a regular file of a source file's size.
+// A source or an include, read only when it is a regular file of a source file's size. No problem
+// is named for a file that is not there: the compiler names the #include line that wants it.
 bool ReadSource(const std::string& path, std::string& text, std::string& problem) {
   std::vector<char> bytes;
-  if (platform::ReadRegularFile(path, platform::MAX_SOURCE_FILE_BYTES, bytes, problem) != platform::ReadOutcome::Read)
-    return false;
+  const platform::ReadOutcome read = platform::ReadRegularFile(path, platform::MAX_SOURCE_FILE_BYTES, bytes, problem);
+  if (read == platform::ReadOutcome::Missing) problem.clear();
+  if (read != platform::ReadOutcome::Read) return false;
   text.assign(bytes.begin(), bytes.end());
   return true;
 }
@@ -90,7 +92,7 @@ LiveShaders::Compiled LiveShaders::Compile(const std::string& source, const std:
   shaderc::CompileInput input;
   std::string problem;
   if (!ReadSource(source, input.source, problem)) {
-    compiled.message = ShortName(source) + ": " + problem;
+    compiled.message = ShortName(source) + ": " + (problem.empty() ? "cannot be read" : problem);
     return compiled;
   }
   input.fileName = source;

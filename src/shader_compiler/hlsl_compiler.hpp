@@ -25,7 +25,8 @@ struct CompileInput {
   std::string entry;
   gpu::ShaderStage stage = gpu::ShaderStage::Vertex;
   // Reads an included file whole, or says why it will not ("is a named pipe, not a regular file");
-  // the reason then opens the compile's message. Unset, includes are read as they are.
+  // the reason then opens the compile's message (none for a missing file: the compiler's own
+  // message names the #include line). Unset, includes are read as they are.
   std::function<bool(const std::string& path, std::string& text, std::string& problem)> readInclude = nullptr;
 };
 

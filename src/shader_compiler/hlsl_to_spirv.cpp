@@ -51,7 +51,7 @@ class LocalIncluder : public glslang::TShader::Includer {
       if (!_read(name, *text, problem)) {
         // Still a file of the shader's: mending it must bring the shader back.
         if (fs::exists(path)) _opened.push_back(name);
-        if (_refusal.empty()) _refusal = name + ": " + problem;
+        if (_refusal.empty() && !problem.empty()) _refusal = name + ": " + problem;
         return nullptr;
       }
     } else {

@@ -72,6 +72,8 @@ TEST_F(LiveShadersTest, ARefusalNamesTheFileAndLineOfTheError) {
        "a:3:b/tint.hlsl:1: error: 'undefinedName' : unknown variable ("},
       {"in an include outside the folder", "shaders/out/tint", _folder / "tint.hlsl", Source(outside),
        outside + ":1: error: 'undefinedName' : unknown variable ("},
+      {"a missing include", "shaders/out/gone", _folder / "gone.hlsl", Source("gone.hlsli"),
+       "gone.hlsl:1: error: '#include' : Could not process include directive"},
   };
   Write(_folder / "a:3:b/tint.hlsli", GOOD_INCLUDE);
   Write(outside, "static const float4 TINT = undefinedName;\n");
