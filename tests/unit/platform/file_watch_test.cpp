@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "common/temp_folder.hpp"
+
 namespace kelv::platform {
 namespace {
 
@@ -22,13 +24,11 @@ void Write(const fs::path& path, const std::string& text) {
 class FileWatchTest : public ::testing::TestWithParam<FileWatch::Method> {
  protected:
   void SetUp() override {
-    _dir = fs::temp_directory_path() / ("orvane_watch_" + std::to_string(int(GetParam())));
-    fs::remove_all(_dir);
+    _dir = test::TestFolder();
     fs::create_directories(_dir / "nested");
     Write(_dir / "a.txt", "a");
     Write(_dir / "b.txt", "b");
   }
-  void TearDown() override { fs::remove_all(_dir); }
   std::string P(const char* name) const { return (_dir / name).string(); }
 
   fs::path _dir;
