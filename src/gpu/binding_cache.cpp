@@ -36,9 +36,9 @@ void BindingCache::Reset() {
 
 void DeviceContext::InvalidateGlState() { _bindingCache->Reset(); }
 
-// The textures and levels of the bound colour targets and depth view. The same attached already
-// call OpenGL for nothing, and the scene drawn so far goes on; other targets end it here rather
-// than inside the next draw.
+// The textures and levels of the bound colour targets and depth view. Where the draw framebuffer
+// holds them already, OpenGL is not called and the scene drawn so far goes on; other targets end
+// it here rather than inside the next draw.
 void DeviceContext::ApplyTargets() {
   Attachment wanted[MAX_RENDER_TARGETS + 1];
   for (uint32_t i = 0; i < MAX_RENDER_TARGETS; ++i) {
