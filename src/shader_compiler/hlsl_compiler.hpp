@@ -39,9 +39,6 @@ struct CompileOutput {
 
 CompileOutput CompileHlsl(const CompileInput& input);
 
-// ".vso", ".pso", ".gso", ".cso".
-const char* ContainerExtension(gpu::ShaderStage stage);
-
 // "vs", "ps", "gs", "cs" (also accepted in upper case); false for anything else.
 bool ParseStageName(const std::string& name, gpu::ShaderStage& stage);
 
