@@ -12,13 +12,15 @@ bool RowBefore(const TrackKey& key, uint32_t row) { return key.row < row; }
 
 }  // namespace
 
-void SyncTrack::SetKey(const TrackKey& key) {
+bool SyncTrack::SetKey(const TrackKey& key) {
   const auto at = std::lower_bound(keys.begin(), keys.end(), key.row, RowBefore);
   if (at != keys.end() && at->row == key.row) {
     *at = key;
-  } else {
-    keys.insert(at, key);
+    return true;
   }
+  if (keys.size() >= MOST_KEYS_A_TRACK) return false;
+  keys.insert(at, key);
+  return true;
 }
 
 void SyncTrack::DeleteKey(uint32_t row) {

@@ -8,6 +8,7 @@
 //   speed.SetKey({32, 3.0f, Interpolation::STEP});
 //   speed.ValueAt(16.0);  // 2.0
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,6 +25,11 @@ enum class Interpolation : uint8_t {
 };
 constexpr uint8_t INTERPOLATION_COUNT = 4;
 
+// The most keys a track holds: a key on every row of more than eight minutes at 16 rows a second,
+// three times the demo. A key on a new row costs a move of the keys after it, so the bound keeps
+// the worst frame of an editor's edits (a frame's bytes of keys, each put first) bounded too.
+constexpr size_t MOST_KEYS_A_TRACK = 8192;
+
 struct TrackKey {
   uint32_t row = 0;
   float value = 0;
@@ -36,8 +42,9 @@ struct SyncTrack {
   std::string name;
   std::vector<TrackKey> keys;  // ascending rows, one key a row at most
 
-  // Puts the key in its place, replacing one on the same row.
-  void SetKey(const TrackKey& key);
+  // Puts the key in its place, replacing one on the same row. False, changing nothing, for a key on
+  // a new row of a track that holds MOST_KEYS_A_TRACK.
+  bool SetKey(const TrackKey& key);
   // Removes the key on that row; no key there changes nothing.
   void DeleteKey(uint32_t row);
   // The value at a fractional row.

@@ -68,6 +68,27 @@ TEST(TrackKeysTest, SetAndDeleteKeepRowsAscendingAndOneKeyARow) {
   EXPECT_EQ(track.keys, (std::vector<TrackKey>{{5, 4.0f, I::SMOOTH}, {8, 1.0f, I::LINEAR}}));
 }
 
+// Keys on rows 0, 1, 2, ...
+std::vector<TrackKey> ManyKeys(size_t count) {
+  std::vector<TrackKey> keys(count);
+  for (size_t i = 0; i < count; ++i) keys[i] = {uint32_t(i), float(i), I::LINEAR};
+  return keys;
+}
+
+TEST(TrackKeysTest, ATrackHoldsAtMostItsKeysAndStillTakesChangesToThem) {
+  SyncTrack track{"t", ManyKeys(MOST_KEYS_A_TRACK - 1)};
+  EXPECT_TRUE(track.SetKey({100000, 1.0f, I::STEP}));  // the last one it takes
+  EXPECT_FALSE(track.SetKey({0xffffffff, 2.0f, I::STEP}));
+  EXPECT_FALSE(track.SetKey({MOST_KEYS_A_TRACK - 1, 2.0f, I::STEP}));  // between two: a new row all the same
+  EXPECT_EQ(track.keys.size(), MOST_KEYS_A_TRACK);
+  EXPECT_EQ(track.keys.back(), (TrackKey{100000, 1.0f, I::STEP}));
+  EXPECT_TRUE(track.SetKey({5, -5.0f, I::RAMP}));  // a row it holds
+  EXPECT_EQ(track.keys[5], (TrackKey{5, -5.0f, I::RAMP}));
+  track.DeleteKey(5);
+  EXPECT_TRUE(track.SetKey({0xffffffff, 2.0f, I::STEP}));  // room again
+  EXPECT_EQ(track.keys.size(), MOST_KEYS_A_TRACK);
+}
+
 TEST(TrackFileTest, KeysComeBackAsTheyWentIn) {
   const std::vector<TrackKey> keys = {
       {0, -1.5f, I::STEP}, {7, 0.0f, I::LINEAR}, {300, 1e6f, I::SMOOTH}, {0xfffffffe, 3.25f, I::RAMP}};
@@ -77,6 +98,8 @@ TEST(TrackFileTest, KeysComeBackAsTheyWentIn) {
   EXPECT_EQ(read, keys);
   ASSERT_TRUE(DecodeTrackFile(EncodeTrackFile({}), read, problem)) << problem;
   EXPECT_TRUE(read.empty());
+  ASSERT_TRUE(DecodeTrackFile(EncodeTrackFile(ManyKeys(MOST_KEYS_A_TRACK)), read, problem)) << problem;
+  EXPECT_EQ(read, ManyKeys(MOST_KEYS_A_TRACK));
 }
 
 TEST(TrackFileTest, TheBytesAreLittleEndianNineAKey) {
@@ -111,6 +134,7 @@ TEST(TrackFileTest, DamagedFilesAreRefusedWithTheReasonAndLeaveTheKeys) {
       {"interpolation past ramp", with(12, 4), "key 0 has interpolation 4"},
       {"rows not ascending", with(13, 1), "key 1 (row 1) is not after the one before it"},
       {"value not a number", nan, "key 0 holds no finite value"},
+      {"more keys than a track holds", EncodeTrackFile(ManyKeys(MOST_KEYS_A_TRACK + 1)), "8193 keys, more than a track holds (8192)"},
   };
   for (const auto& c : cases) {
     std::vector<TrackKey> keys = {{9, 9.0f, I::STEP}};
