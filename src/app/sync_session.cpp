@@ -1,10 +1,24 @@
 #include "app/sync_session.hpp"
 
+#include <algorithm>
+
 #include "blackboard/blackboard.hpp"
 #include "core/log.hpp"
 #include "engine/demo_engine.hpp"
 
 namespace kelv {
+
+namespace {
+
+// An editor's cursor may stand past the demo's last row (a document longer than the demo, a stray
+// key): the demo holds its last moment there rather than ending, or wraps as the clock does when
+// looping.
+int64_t EditorSeekTarget(const DemoEngine& engine, int64_t ticks) {
+  if (engine.Looping()) return ticks;
+  return std::min(ticks, std::max<int64_t>(engine.End() - 1, 0));
+}
+
+}  // namespace
 
 SyncSession::~SyncSession() {
   if (_handedToBlackboard && g_Blackboard) g_Blackboard->SetOverrides(nullptr);
@@ -36,7 +50,7 @@ void SyncSession::Frame(DemoEngine& engine, int64_t now) {
   if (_client) {
     const EditorRequests asked = _client->Poll(now);
     if (asked.setPaused && asked.paused != engine.IsPaused()) engine.SetPaused(asked.paused);
-    if (asked.seek) engine.Seek(_timing.TicksAt(asked.row));
+    if (asked.seek) engine.Seek(EditorSeekTarget(engine, _timing.TicksAt(asked.row)));
     if (asked.save) Save();
     _client->ReportRow(_timing.WholeRowAt(engine.Pos()), !engine.IsPaused());
   }

@@ -294,6 +294,46 @@ TEST_F(SyncProtocol, ATrackTakesAtMostItsKeysAndSaysSoOnce) {
   EXPECT_TRUE(_session->Client()->Connected());
 }
 
+// An editor's cursor past the demo's last row (its document longer than the demo, a stray key): the
+// demo holds its last moment, or wraps to the loop's start as its clock does while looping. Looked
+// at right after the seek, before a tick, as the main loop asks whether the demo is over.
+TEST_F(SyncProtocol, AnEditorsSeekPastTheEndNeverEndsTheDemo) {
+  const int64_t end = 1000 * SECOND;  // the effect's, row 16000
+  const struct {
+    const char* name;
+    int64_t loopStart, loopEnd;
+    uint32_t row;
+    int64_t expected;
+  } cases[] = {
+      {"just past the end", 0, 0, 16001, end - 1},
+      {"at the end", 0, 0, 16000, end - 1},
+      {"the last row", 0, 0, UINT32_MAX, end - 1},
+      {"before the end", 0, 0, 15984, end - SECOND},
+      {"looping, past the timeline", 10 * SECOND, 2000 * SECOND, 20000, 10 * SECOND},
+      {"looping, past the loop and the timeline", 10 * SECOND, 20 * SECOND, 20000, 10 * SECOND},
+      {"looping, past the loop", 10 * SECOND, 20 * SECOND, 480, 10 * SECOND},
+      {"looping, inside the loop", 10 * SECOND, 20 * SECOND, 240, 15 * SECOND},
+  };
+  StartDemo();
+  Handshake();
+  for (const auto& c : cases) {
+    _engine.SetLoop(c.loopStart, c.loopEnd);
+    _engine.Seek(5 * SECOND);
+    _editor.Send(SetRowBytes(c.row));
+    for (int i = 0; i < PATIENCE && _engine.Pos() == 5 * SECOND; ++i) {
+      _now += MS;
+      _session->Frame(_engine, _now);
+      if (_engine.Pos() != 5 * SECOND) break;
+      _engine.Tick();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(_engine.Pos(), c.expected) << c.name;
+    EXPECT_FALSE(_engine.IsFinished()) << c.name;
+    _engine.Tick();
+    EXPECT_FALSE(_engine.IsFinished()) << c.name;
+  }
+}
+
 TEST_F(SyncProtocol, SavedTracksPlayBackWithoutTheEditor) {
   StartDemo();
   Handshake();
