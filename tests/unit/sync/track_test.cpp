@@ -5,10 +5,12 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "platform/system/utf8_path.hpp"
 #include "sync/protocol.hpp"
 #include "sync/row_timing.hpp"
 #include "sync/track.hpp"
@@ -205,6 +207,31 @@ TEST(TrackStoreTest, EachListedTrackTakesItsFileAndADamagedFileIsSaidOnce) {
 
   std::filesystem::remove(folder / "tracks.txt");
   EXPECT_TRUE(LoadTracks(store).empty());  // no list, no tracks
+}
+
+// A write that fails keeps the file that was there and says why, in one line.
+TEST(TrackStoreTest, ASaveThatCannotWriteKeepsTheOldFileAndSaysWhy) {
+  const std::filesystem::path folder = test::TestFolder();
+  const std::vector<char> old = EncodeTrackFile({{1, 1.0f, I::STEP}});
+  std::ofstream(folder / "fx.a.track", std::ios::binary).write(old.data(), std::streamsize(old.size()));
+  // The name the new file is written under first is taken by a folder.
+  std::filesystem::create_directory(folder / "fx.a.track.partial");
+
+  test::LogLines log;
+  size_t written = 9;
+  const std::vector<SyncTrack> tracks = {{"fx.a", {{4, 4.0f, I::LINEAR}}}, {"fx.b", {{5, 5.0f, I::STEP}}}};
+  EXPECT_FALSE(SaveTracks(tracks, folder.string(), &written));
+  EXPECT_EQ(written, 1u);
+  ASSERT_EQ(log.lines.size(), 1u);
+  const std::string path = platform::Utf8FromPath(folder / "fx.a.track");
+  EXPECT_TRUE(log.lines[0].starts_with("sync: cannot write " + path + " (")) << log.lines[0];
+  EXPECT_TRUE(log.lines[0].ends_with("); what was there is kept")) << log.lines[0];
+  EXPECT_GT(log.lines[0].size(), ("sync: cannot write " + path + " (); what was there is kept").size() + 3)
+      << "no reason given: " << log.lines[0];
+  std::ifstream kept(folder / "fx.a.track", std::ios::binary);
+  EXPECT_EQ(std::vector<char>(std::istreambuf_iterator<char>(kept), {}), old);
+  EXPECT_TRUE(std::filesystem::is_directory(folder / "fx.a.track.partial")) << "what stood there is not the save's";
+  EXPECT_TRUE(std::filesystem::is_regular_file(folder / "fx.b.track"));
 }
 
 TEST(RowTimingTest, RowsFollowTheTempo) {
