@@ -34,7 +34,13 @@ void SyncSession::Start(const TrackStore& store, const RowTiming& timing, const 
   g_Blackboard->SetOverrides(&_values);
   _handedToBlackboard = true;
   size_t keyed = 0;
-  for (const SyncTrack& track : _tracks) keyed += track.keys.empty() ? 0 : 1;
+  for (const SyncTrack& track : _tracks) {
+    keyed += track.keys.empty() ? 0 : 1;
+    // Kept all the same: the editor shows it, and a later blackboard may hold the value.
+    if (const std::string problem = TrackTargetProblem(*g_Blackboard, track.name); !problem.empty()) {
+      LOG_WARN_NP << "sync: track " << track.name << " drives nothing: " << problem;
+    }
+  }
   LOG_INFO_NP << "sync: " << _tracks.size() << " tracks from " << store.Describe(TRACK_LIST_NAME) << ", " << keyed
               << " with keys";
 }

@@ -11,10 +11,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kelv {
 
+class Blackboard;
 class ValueOverrides;
 
 enum class Interpolation : uint8_t {
@@ -54,5 +56,10 @@ struct SyncTrack {
 // Each track with keys sets its name in the overrides to its value at `row`; a track without keys
 // removes its name, so the blackboard's own value reads again.
 void PutTrackValues(const std::vector<SyncTrack>& tracks, double row, ValueOverrides& values);
+
+// Why a track of this name would drive no value of the blackboard, or empty when it drives one: a
+// track drives a float, or one component of a vector ("sunDir.y"); not an expression, an integer, a
+// whole vector, a component the vector lacks (".q", or ".w" of a vec3) or a name it does not hold.
+std::string TrackTargetProblem(const Blackboard& blackboard, std::string_view name);
 
 }  // namespace kelv

@@ -58,7 +58,7 @@ TrackStore TrackStore::Folder(const std::string& path) {
 bool TrackStore::Has(const std::string& name) const {
   if (!_folder.empty()) {
     std::error_code error;
-    return fs::is_regular_file(fs::path(_folder) / name, error);
+    return fs::is_regular_file(platform::PathFromUtf8(_folder) / platform::PathFromUtf8(name), error);
   }
   // The list itself is always packed by the data build.
   return name == TRACK_LIST_NAME || std::find(_packed.begin(), _packed.end(), name) != _packed.end();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "blackboard/blackboard.hpp"
 #include "platform/system/utf8_path.hpp"
 #include "sync/protocol.hpp"
 #include "sync/row_timing.hpp"
@@ -155,6 +156,70 @@ TEST(TrackListTest, NamesInOrderWithoutCommentsBlanksAndSpaces) {
   EXPECT_TRUE(log.lines.empty());
 }
 
+TEST(TrackListTest, AByteOrderMarkIsNoPartOfTheFirstName) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"before a name", "\xEF\xBB\xBFtunnel.speed\r\nfx.a\r\n", {"tunnel.speed", "fx.a"}},
+      {"before a comment", "\xEF\xBB\xBF# tracks\nfx.a\n", {"fx.a"}},
+      {"alone", "\xEF\xBB\xBF", {}},
+  };
+  for (const auto& c : cases) {
+    test::LogLines log;
+    EXPECT_EQ(ReadTrackList(c.text, "tracks.txt"), c.names) << c.name;
+    EXPECT_TRUE(log.lines.empty()) << c.name;
+  }
+  // Further in, the bytes are part of a name as any others.
+  EXPECT_EQ(ReadTrackList("fx.a\n\xEF\xBB\xBF" "fx.b", "tracks.txt"),
+            (std::vector<std::string>{"fx.a", "\xEF\xBB\xBF" "fx.b"}));
+}
+
+// A long list is read with each name checked against the ones before it (the benchmark measures
+// how long that takes): every repeat is found, on its own line.
+TEST(TrackListTest, RepeatsInALongListAreEachLeftOutOnTheirLine) {
+  std::string text;
+  std::vector<std::string> expected;
+  for (int i = 0; i < 20000; ++i) {
+    text += "t" + std::to_string(i) + "\n";
+    expected.push_back("t" + std::to_string(i));
+  }
+  text += "t0\nt19999\n  t777 \n";
+  test::LogLines log;
+  EXPECT_EQ(ReadTrackList(text, "tracks.txt"), expected);
+  EXPECT_EQ(log.lines, (std::vector<std::string>{"sync: tracks.txt:20001: track left out: listed twice",
+                                                 "sync: tracks.txt:20002: track left out: listed twice",
+                                                 "sync: tracks.txt:20003: track left out: listed twice"}));
+}
+
+TEST(TrackTargetTest, NamesThatDriveNoValueSayWhy) {
+  Blackboard blackboard;
+  ASSERT_TRUE(blackboard.LoadFromMemory(
+      "namespace fx { float speed = 1; vec2 uv = {1, 2}; vec3 dir = {1, 2, 3}; vec4 tint = {1, 2, 3, 4}; "
+      "int count = 3; expr wobble = '0.5 + 0.5 * sin(t)'; }",
+      nullptr));
+  const struct {
+    const char* name;
+    const char* problem;
+  } cases[] = {
+      {"fx.speed", ""},
+      {"fx.uv.y", ""},
+      {"fx.dir.z", ""},
+      {"fx.tint.w", ""},
+      {"fx.dir.q", "\".q\" is no component of the vec3 fx.dir (x, y, z)"},
+      {"fx.dir.w", "\".w\" is no component of the vec3 fx.dir (x, y, z)"},
+      {"fx.uv.z", "\".z\" is no component of the vec2 fx.uv (x, y)"},
+      {"fx.dir.xy", "\".xy\" is no component of the vec3 fx.dir (x, y, z)"},
+      {"fx.wobble", "an expression, which its reads evaluate whatever a track says"},
+      {"fx.count", "an integer, which no track drives"},
+      {"fx.dir", "a vec3: a track drives one of its components (fx.dir.x)"},
+      {"fx.sped", "no value of that name in the blackboard"},
+      {"fx.speed.x", "no value of that name in the blackboard"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TrackTargetProblem(blackboard, c.name), c.problem) << c.name;
+}
+
 TEST(TrackListTest, NamesThatCannotBeFileNamesAreLeftOutOneLineEach) {
   const struct {
     std::string line;
@@ -207,6 +272,24 @@ TEST(TrackStoreTest, EachListedTrackTakesItsFileAndADamagedFileIsSaidOnce) {
 
   std::filesystem::remove(folder / "tracks.txt");
   EXPECT_TRUE(LoadTracks(store).empty());  // no list, no tracks
+}
+
+// Folder names in letters the ANSI code page holds and ones it does not: on Windows the list and
+// the tracks are found through the same UTF-8 paths as everything else.
+TEST(TrackStoreTest, AFolderNamedInAnyLettersHoldsItsListAndTracks) {
+  const std::string folder = platform::Utf8FromPath(test::TestFolder()) + "/Spuren-Ångström-Ωμέγα";
+  const std::vector<SyncTrack> tracks = {{"fx.a", {{2, 1.5f, I::SMOOTH}}}, {"fx.b", {}}};
+  ASSERT_TRUE(SaveTracks(tracks, folder));
+  const std::string list = "fx.a\nfx.b\n";
+  std::ofstream(platform::PathFromUtf8(folder + "/tracks.txt"), std::ios::binary) << list;
+
+  const TrackStore store = TrackStore::Folder(folder);
+  EXPECT_TRUE(store.Has("tracks.txt"));
+  EXPECT_TRUE(store.Has("fx.a.track"));
+  EXPECT_FALSE(store.Has("fx.c.track"));
+  const std::vector<SyncTrack> loaded = LoadTracks(store);
+  ASSERT_EQ(loaded.size(), 2u);
+  EXPECT_EQ(loaded[0].keys, tracks[0].keys);
 }
 
 // A write that fails keeps the file that was there and says why, in one line.
