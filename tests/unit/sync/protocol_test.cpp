@@ -190,6 +190,20 @@ TEST_F(SyncProtocol, HandshakeThenTheTracksInTheListsOrderThenTheRow) {
   EXPECT_EQ(NextReportedRow(), 0);
 }
 
+// A listed name the blackboard holds no value for is kept (the editor shows it) and warned of once.
+TEST_F(SyncProtocol, ATrackThatDrivesNothingIsSaidAtTheStart) {
+  LogLines log;
+  StartDemo();
+  EXPECT_EQ(_session->Tracks().size(), 3u);
+  const std::vector<std::string> expected = {
+      "sync: track fx.unused drives nothing: no value of that name in the blackboard"};
+  std::vector<std::string> warned;
+  for (const std::string& line : log.lines) {
+    if (line.find("drives nothing") != std::string::npos) warned.push_back(line);
+  }
+  EXPECT_EQ(warned, expected);
+}
+
 TEST_F(SyncProtocol, KeysSetAndDeletedChangeWhatTheEffectReads) {
   StartDemo();
   Frame();
