@@ -37,12 +37,18 @@ bool GetProcessMemory(ProcessMemory* memory) {
   return true;
 }
 
-// glibc raises both thresholds as large blocks are freed, up to these, so how fast a draw is would
-// depend on what was freed before it: blocks below 32 MiB come from the heap, and the heap's free
-// top goes back to the system beyond 64 MiB. Set here, they hold from the start.
+// glibc raises its thresholds as large blocks are freed, so how fast a draw is would depend on what
+// was freed before it; set here, they hold from the start. Blocks below 32 MiB come from the heap.
+// The heap's free top goes back to the system only beyond 1 GiB: llvmpipe's working memory of a
+// frame is far larger than the 128 KiB glibc keeps by default (about 72 MiB a frame in the
+// landscape at 640x360, more at larger sizes), and handed back at the end of every few frames it
+// was asked for again in thousands of small steps and every page of it faulted in and cleared
+// again. What the heap keeps is memory the next frame uses; a peak is held no higher than before.
+// The heap grows in steps of 16 MiB rather than one a request.
 void KeepFreedMemory() {
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
-  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  mallopt(M_TOP_PAD, 16 << 20);
 }
 
 }  // namespace kelv::platform
