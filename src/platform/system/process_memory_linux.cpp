@@ -1,9 +1,12 @@
 #include <malloc.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/system/process_memory.hpp"
 
@@ -49,6 +52,32 @@ void KeepFreedMemory() {
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   mallopt(M_TRIM_THRESHOLD, 1 << 30);
   mallopt(M_TOP_PAD, 16 << 20);
+}
+
+// Private anonymous pages: the kernel gives a page its memory, cleared, when it is first written,
+// and reads of an unwritten page see the shared zero page. No swap is set aside for them either.
+void* ReservePages(size_t bytes) {
+  if (bytes == 0) return nullptr;
+  void* pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  return pages == MAP_FAILED ? nullptr : pages;
+}
+
+void DropPages(void* pages, size_t bytes) {
+  if (pages) madvise(pages, bytes, MADV_DONTNEED);
+}
+
+void ReleasePages(void* pages, size_t bytes) {
+  if (pages) munmap(pages, bytes);
+}
+
+uint64_t ResidentBytes(const void* pages, size_t bytes) {
+  if (!pages || bytes == 0) return 0;
+  const size_t page = size_t(sysconf(_SC_PAGESIZE));
+  std::vector<unsigned char> resident((bytes + page - 1) / page);
+  if (mincore(const_cast<void*>(pages), bytes, resident.data()) != 0) return bytes;
+  uint64_t count = 0;
+  for (const unsigned char flags : resident) count += flags & 1;
+  return count * page;
 }
 
 }  // namespace kelv::platform
