@@ -204,7 +204,8 @@ bool App::Run() {
 
 // Where the peak resident memory went: the GPU objects (a software rasteriser keeps them in this
 // process), the decoded soundtrack, the pages of the shared libraries, and the rest: the
-// program's own data and the rasteriser's working memory (compiled shaders, binned draws).
+// program's own data and the rasteriser's working memory (compiled shaders, binned draws). Of the
+// large dynamic buffers only the pages ever written are in memory, so the buffers' capacity follows.
 void App::ReportMemory() const {
   platform::ProcessMemory memory;
   if (!platform::GetProcessMemory(&memory)) return;
@@ -216,9 +217,11 @@ void App::ReportMemory() const {
   const double buffers = double(gpu.bufferBytes) / mib;
   const double textures = double(gpu.textureBytes) / mib;
   const double libraries = double(memory.libraryBytes) / mib;
+  const double capacity = double(gpu.bufferCapacity) / mib;
   LOG_INFO_NP << FormatString("orvane: peak resident memory %.0f MiB: GPU buffers %.0f MiB, GPU textures %.0f MiB, "
-                              "soundtrack %.0f MiB, libraries %.0f MiB, the rest %.0f MiB",
-                              peak, buffers, textures, sound, libraries, peak - buffers - textures - sound - libraries);
+                              "soundtrack %.0f MiB, libraries %.0f MiB, the rest %.0f MiB (GPU buffer capacity %.0f MiB)",
+                              peak, buffers, textures, sound, libraries, peak - buffers - textures - sound - libraries,
+                              capacity);
 }
 
 bool App::RunInteractive() {
