@@ -8,8 +8,11 @@
 #include <benchmark/benchmark.h>
 
 #include <lz4hc.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -19,7 +22,16 @@
 
 namespace {
 
-constexpr const char* ARCHIVE_PATH = "/tmp/orvane-bench-resources.dat";
+// One file a run, in the temporary folder, removed at exit: two runs at once keep apart.
+const std::string& ArchivePath() {
+  static const std::string path = [] {
+    const std::string p =
+        (std::filesystem::temp_directory_path() / ("orvane-bench-resources-" + std::to_string(getpid()) + ".dat")).string();
+    std::atexit([] { std::remove(ArchivePath().c_str()); });
+    return p;
+  }();
+  return path;
+}
 constexpr size_t FILE_COUNT = 300;
 constexpr size_t FILE_SIZE = 256 * 1024;  // 75 MiB before compression, about 50 MiB packed
 
@@ -50,7 +62,7 @@ const BenchArchive& Archive() {
     std::vector<char> image;
     std::string error;
     if (!kelv::pack::BuildArchive(files, LZ4HC_CLEVEL_DEFAULT, &image, &error)) fprintf(stderr, "%s\n", error.c_str());
-    FILE* f = fopen(ARCHIVE_PATH, "wb");
+    FILE* f = fopen(ArchivePath().c_str(), "wb");
     if (f) {
       fwrite(image.data(), 1, image.size(), f);
       fclose(f);
@@ -66,7 +78,7 @@ void BM_ArchiveLoadAndDecodeEveryEntry(benchmark::State& state) {
   std::vector<char> buffer;
   for (auto _ : state) {
     kelv::ResetInitSequence();
-    if (!kelv::RESOURCE_MANAGER_STATIC::Create(ARCHIVE_PATH)) state.SkipWithError("archive did not load");
+    if (!kelv::RESOURCE_MANAGER_STATIC::Create(ArchivePath().c_str())) state.SkipWithError("archive did not load");
     for (const std::string& name : archive.names) {
       if (!RESOURCE_MANAGER.LoadFile(name.c_str(), &buffer)) state.SkipWithError("entry did not decode");
       benchmark::DoNotOptimize(buffer.data());
@@ -82,7 +94,7 @@ void BM_ArchiveLoadOnly(benchmark::State& state) {
   const BenchArchive& archive = Archive();
   for (auto _ : state) {
     kelv::ResetInitSequence();
-    if (!kelv::RESOURCE_MANAGER_STATIC::Create(ARCHIVE_PATH)) state.SkipWithError("archive did not load");
+    if (!kelv::RESOURCE_MANAGER_STATIC::Create(ArchivePath().c_str())) state.SkipWithError("archive did not load");
   }
   state.SetBytesProcessed(state.iterations() * archive.archiveBytes);
   delete kelv::g_ResourceManager;
@@ -95,7 +107,7 @@ void BM_PlainReadOfTheSameFile(benchmark::State& state) {
   const BenchArchive& archive = Archive();
   for (auto _ : state) {
     std::vector<char> buffer;
-    FILE* f = fopen(ARCHIVE_PATH, "rb");
+    FILE* f = fopen(ArchivePath().c_str(), "rb");
     if (!f) {
       state.SkipWithError("cannot open the archive");
       break;

@@ -47,10 +47,10 @@ bool MakeUniqueFolder(std::string& pattern) {
 #endif
 }
 
-// Whatever is running now failed: the test, or (between tests) the suite.
+// Whatever is running now failed: the test, or (between tests) the suite, or the program.
 bool Failing() {
   const ::testing::UnitTest& unit = *::testing::UnitTest::GetInstance();
-  if (::testing::Test::HasFailure()) return true;
+  if (unit.current_test_info()) return ::testing::Test::HasFailure();
   const ::testing::TestSuite* suite = unit.current_test_suite();
   return suite ? suite->Failed() : unit.Failed();
 }
@@ -91,8 +91,8 @@ class FolderScopes : public ::testing::EmptyTestEventListener {
 
 }  // namespace
 
-TempFolder::TempFolder(std::string_view tag) {
-  std::string pattern = (fs::temp_directory_path() / SafeTag(tag)).string();
+TempFolder::TempFolder(std::string_view tag, const fs::path& parent) {
+  std::string pattern = (parent / SafeTag(tag)).string();
   if (!MakeUniqueFolder(pattern)) {
     ADD_FAILURE() << "cannot make a temporary folder from " << pattern;
     return;

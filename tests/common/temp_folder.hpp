@@ -11,8 +11,9 @@ namespace kelv::test {
 
 class TempFolder {
  public:
-  // Named after `tag` (characters unsafe in a file name become '_'), with a unique suffix.
-  explicit TempFolder(std::string_view tag);
+  // Named after `tag` (characters unsafe in a file name become '_'), with a unique suffix, in the
+  // system's temporary folder or in `parent`.
+  explicit TempFolder(std::string_view tag, const std::filesystem::path& parent = std::filesystem::temp_directory_path());
   ~TempFolder();
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;

@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -15,11 +13,13 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/temp_folder.hpp"
 #include "e2e.hpp"
 
 namespace kelv::e2e {
@@ -58,7 +58,7 @@ struct Case {
   Damage damage;
   const char* target;
   const char* text;
-  const char* arguments;  // after the program name; OUT is a fresh folder for frames
+  const char* arguments;  // after the program name; OUT is a fresh folder for frames, HERE one that exists
   int exitCode;
   const char* word;  // the output must contain it
 };
@@ -78,7 +78,7 @@ const Case CASES[] = {
     {"start past the end", Damage::None, "", "", "--capture OUT --from 200", 2, "nothing would be captured"},
     {"stats over the archive", Damage::None, "", "", "--stats resources.dat " CAPTURE, 2, "would be overwritten"},
     {"video over the soundtrack", Damage::None, "", "", "--capture-video orvane.ogg " CAPTURE, 2, "would be overwritten"},
-    {"video path is a folder", Damage::None, "", "", "--capture-video /tmp --size 64x36 --to 0.05", 2, "is a folder"},
+    {"video path is a folder", Damage::None, "", "", "--capture-video HERE --size 64x36 --to 0.05", 2, "is a folder"},
     {"video in a folder that does not exist", Damage::None, "", "", "--capture-video OUT/none/orvane.mp4 --to 0.05", 2,
      "cannot write into"},
     {"window without a display", Damage::NoDisplay, "", "", "--mode 320x180", 1, "no display"},
@@ -165,11 +165,12 @@ void WriteWhole(const fs::path& path, const std::string& text) {
 
 // A directory the demo runs in, with the archive and soundtrack damaged as the case says. Returns
 // the directory to start the demo in.
-fs::path Prepare(const Case& c, const fs::path& dir) {
+// A long path is made inside the build tree, where climbing finds the archive, in `inBuild`.
+fs::path Prepare(const Case& c, const fs::path& dir, std::optional<test::TempFolder>& inBuild) {
   if (c.damage == Damage::None || c.damage == Damage::NoDisplay) return BUILD;
   if (c.damage == Damage::LongPath) {
-    const fs::path deep = BUILD / "test-output" / ("deep-" + std::to_string(getpid())) / std::string(150, 'd') /
-                          std::string(150, 'e');
+    inBuild.emplace("long-path", BUILD);
+    const fs::path deep = inBuild->Path() / std::string(150, 'd') / std::string(150, 'e');
     fs::create_directories(deep);
     return deep;
   }
@@ -221,18 +222,15 @@ class BadInput : public ::testing::TestWithParam<Case> {};
 
 TEST_P(BadInput, EndsWithAClearMessageAndLosesNothing) {
   const Case& c = GetParam();
-  // Outside the build tree, so that no directory above holds the built archive; one per row, so
-  // rows can run at once.
-  const fs::path dir = fs::temp_directory_path() / ("orvane-bad-input-" + std::to_string(getpid()) + "-" +
-                                                    CaseName({c, 0}));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  const fs::path start = Prepare(c, dir);
+  // Outside the build tree, so that no directory above holds the built archive.
+  const fs::path dir = test::TestFolder();
+  std::optional<test::TempFolder> inBuild;
+  const fs::path start = Prepare(c, dir, inBuild);
   const std::string archiveBefore = ReadWhole(BUILD / "resources.dat");
   const std::string soundtrackBefore = ReadWhole(BUILD / "orvane.ogg");
 
   std::string arguments = c.arguments;
-  const std::pair<const char*, fs::path> placeholders[] = {{"OUT", dir / "frames"}, {"LIVE", dir / "live"}};
+  const std::pair<const char*, fs::path> placeholders[] = {{"OUT", dir / "frames"}, {"LIVE", dir / "live"}, {"HERE", dir}};
   for (const auto& [placeholder, path] : placeholders) {
     for (size_t at; (at = arguments.find(placeholder)) != std::string::npos;) {
       arguments.replace(at, std::strlen(placeholder), path.string());
@@ -255,8 +253,6 @@ TEST_P(BadInput, EndsWithAClearMessageAndLosesNothing) {
   EXPECT_TRUE(ReadWhole(BUILD / "orvane.ogg") == soundtrackBefore) << c.name << " changed the soundtrack";
   EXPECT_TRUE(ReadWhole(dir / "live" / "blackboard" / "20_landscape.bb") == liveSourceBefore)
       << c.name << " changed a source that live tuning reads";
-  fs::remove_all(dir);
-  if (c.damage == Damage::LongPath) fs::remove_all(start.parent_path().parent_path());
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BadInput, ::testing::ValuesIn(CASES), CaseName);

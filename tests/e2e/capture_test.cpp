@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/temp_folder.hpp"
 #include "e2e.hpp"
 
 namespace kelv::e2e {
@@ -14,13 +15,11 @@ namespace {
 
 TEST(Demo, PrintsTheInitFailureReportWhereNoAncestorHoldsTheArchive) {
   // Outside the build tree, so that no parent directory holds an archive.
-  char dir[] = "/tmp/orvane-no-archive-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const RunResult run = RunInBuildDir("cd '" + std::string(dir) + "' && '" ORVANE_BUILD_DIR "/orvane' --mode 320x180");
+  const RunResult run =
+      RunInBuildDir("cd '" + test::TestFolder().string() + "' && '" ORVANE_BUILD_DIR "/orvane' --mode 320x180");
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.output.find("INIT FAILURES"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("[XX] FindAppRoot(\"resources.dat\", _appRoot)"), std::string::npos) << run.output;
-  std::filesystem::remove_all(dir);
 }
 
 // What ffprobe says of a video's streams, as key=value lines.

@@ -14,6 +14,8 @@
 
 #include <sys/wait.h>
 
+#include "common/temp_folder.hpp"
+
 namespace kelv::e2e {
 
 namespace fs = std::filesystem;
@@ -33,10 +35,7 @@ RunResult RunInBuildDir(const std::string& commandLine, Display display) {
 }
 
 std::string FreshDirectory(const std::string& name) {
-  const fs::path dir = fs::path(ORVANE_BUILD_DIR) / "test-output" / name;
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir.string();
+  return test::TestSubfolder(name).string();
 }
 
 Picture LoadPicture(const std::string& path) {

@@ -27,7 +27,8 @@ enum class Display { Hidden, Shown };
 // Runs the shell command line in the build directory; output captured.
 RunResult RunInBuildDir(const std::string& commandLine, Display display = Display::Hidden);
 
-// A fresh empty directory under the build directory's test area.
+// A fresh empty directory inside the running test's own temporary folder (common/temp_folder.hpp):
+// removed when the test passes, kept and named when it fails.
 std::string FreshDirectory(const std::string& name);
 
 Picture LoadPicture(const std::string& path);

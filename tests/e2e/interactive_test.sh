@@ -6,12 +6,16 @@
 # Usage: interactive_test.sh DIR CASE [PROGRAM...]: PROGRAM (./orvane by default) runs in DIR; the
 # Windows build runs as "wine orvane.exe", with WINEPREFIX naming a prefix of its own.
 set -u
+source "$(dirname "$0")/../common/temp_folder.sh"
 cd "$1" || exit 2
 case_name=$2
 shift 2
 program=("$@")
 [ ${#program[@]} -gt 0 ] || program=(./orvane)
-log=$(mktemp)
+test_folder "interactive-$case_name"
+log=$TEST_FOLDER/log
+# Each case has a display of its own: Wine left from an earlier case drew on a display now gone.
+if [ -n "${WINEPREFIX:-}" ]; then wineserver -k 2>/dev/null; fi
 
 # Ends the demo at once: under Wine the program is not the process started here, so the whole
 # prefix goes down with it.
@@ -81,5 +85,5 @@ case "$case_name" in
     ;;
   *) echo "unknown case $case_name"; exit 2 ;;
 esac
-rm -f "$log"
+if [ -n "${WINEPREFIX:-}" ]; then wineserver -k 2>/dev/null; fi
 echo "$case_name: passed"

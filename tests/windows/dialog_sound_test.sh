@@ -14,12 +14,13 @@
 # Return starts. The demo's window must be an 800x600 client area in a frame; the music must reach
 # the file; Escape must end the demo with 0.
 set -u
+source "$(dirname "$0")/../common/temp_folder.sh"
 cd "$1" || exit 2
 probe=$2
-work=$(mktemp -d)
+test_folder dialog-sound
+work=$TEST_FOLDER
 log=$work/log
 pid=
-trap 'rm -rf "$work"' EXIT
 
 mkdir -p "$work/alsa"
 cat >"$work/alsa/asoundrc" <<EOF
@@ -73,10 +74,12 @@ for _ in $(seq 1 600); do grep -q "warm-up" "$log" && break; sleep 0.2; done
 for _ in $(seq 1 300); do sound_came && break; sleep 0.2; done
 sound_came || fail "no sound reached the file"
 grep -q "no output device" "$log" && fail "the program found no audio device"
+xdotool windowfocus --sync "$desktop"
 xdotool key Escape
 for _ in $(seq 1 150); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
 kill -0 "$pid" 2>/dev/null && fail "the demo did not end"
 wait "$pid"
 code=$?
 [ "$code" = 0 ] || fail "exit code $code, expected 0"
+wineserver -k 2>/dev/null  # its desktop drew on a display that ends with the test
 echo "dialog and sound: passed"

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <string>
 
+#include "common/temp_folder.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -41,8 +43,7 @@ Frame ReadFrame(const fs::path& path) {
 }
 
 TEST(CaptureTwoEffects, WritesEveryFrameOfTheTimelineAndExitsZero) {
-  const fs::path dir = fs::temp_directory_path() / ("orvane-capture-two-" + std::to_string(getpid()));
-  fs::remove_all(dir);
+  const fs::path dir = kelv::test::TestFolder() / "frames";
   const std::string command =
       std::string("'") + CAPTURE_PROGRAM + "' --mode 64x36 --capture '" + dir.string() + "' --fps 20 > /dev/null";
   const int status = std::system(command.c_str());
@@ -66,7 +67,6 @@ TEST(CaptureTwoEffects, WritesEveryFrameOfTheTimelineAndExitsZero) {
     EXPECT_EQ(frame.left, e.left) << name;
     EXPECT_EQ(frame.right, e.right) << name;
   }
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/temp_folder.hpp"
 #include "graphics_fixture.hpp"
 #include "live/live_tuning.hpp"
 
@@ -32,18 +33,11 @@ class LiveShaderTest : public GraphicsTest {
  protected:
   void SetUp() override {
     GraphicsTest::SetUp();
-    // One folder a test: CTest runs this fixture's tests at once, each in a process of its own.
-    _dir = fs::temp_directory_path() /
-           ("orvane_live_shader_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(_dir);
+    _dir = test::TestFolder();
     fs::create_directories(_dir / "blackboard");
     fs::create_directories(_dir / "shaders");
     Write(_dir / "shaders/tint.hlsli", "static const float4 TINT = float4(1, 0, 0, 1);\n");
     Write(_dir / "shaders/tint.hlsl", TintSource("  return TINT;"));
-  }
-  void TearDown() override {
-    fs::remove_all(_dir);
-    GraphicsTest::TearDown();
   }
 
   // One frame: the shader over a small target, read back in its middle.

@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "app/kelv.hpp"
+#include "common/temp_folder.hpp"
 #include "engine/demo_engine.hpp"
 #include "graphics/graphics.hpp"
 #include "platform/window/keyboard.hpp"
@@ -25,15 +24,10 @@ class FindAppRootTest : public testing::Test {
  protected:
   void SetUp() override {
     _cwd = fs::current_path();
-    char pattern[] = "/tmp/orvane-root-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    _root = fs::canonical(pattern);
+    _root = fs::canonical(test::TestFolder());
     fs::create_directories(_root / "a" / "b");
   }
-  void TearDown() override {
-    fs::current_path(_cwd);
-    fs::remove_all(_root);
-  }
+  void TearDown() override { fs::current_path(_cwd); }
   fs::path _cwd, _root;
   App _app;
 };
@@ -51,7 +45,7 @@ TEST_F(FindAppRootTest, ADirectoryOfThatNameDoesNotCount) {
   fs::create_directories(_root / "a" / "resources.dat");
   fs::current_path(_root / "a" / "b");
   std::string found = "unchanged";
-  // /tmp has no archive above it either, so the search reaches the root and fails.
+  // The temporary folder has no archive above it either, so the search reaches the root and fails.
   EXPECT_FALSE(_app.FindAppRoot("resources.dat", found));
   EXPECT_EQ(found, "unchanged");
   EXPECT_EQ(fs::current_path(), fs::path("/"));

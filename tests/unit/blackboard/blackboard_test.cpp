@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/kelv.hpp"
+#include "common/temp_folder.hpp"
 #include "parser/input_buffer.hpp"
 #include "unit/blackboard/blackboard_test_util.hpp"
 
@@ -338,9 +339,7 @@ class ScopedApp {
 
 TEST(BlackboardHeader, WrittenUnderTheAppRootOnlyWhereAGeneratedFolderExists) {
   namespace fs = std::filesystem;
-  const fs::path root = fs::path(testing::TempDir()) / "orvane_bb_header";
-  fs::remove_all(root);
-  fs::create_directories(root);
+  const fs::path root = test::TestFolder();
   ScopedApp app(root.string());
   const fs::path header = root / "generated" / "blackboard_static.hpp";
 
@@ -355,7 +354,6 @@ TEST(BlackboardHeader, WrittenUnderTheAppRootOnlyWhereAGeneratedFolderExists) {
   text << in.rdbuf();
   EXPECT_EQ(text.str(), bb.GeneratedHeader());
   EXPECT_NE(text.str().find("static int n = 2;"), std::string::npos);
-  fs::remove_all(root);
 }
 
 TEST(BlackboardCreate, FailsWithoutInstanceOrArchive) {

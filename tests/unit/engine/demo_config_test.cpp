@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../../../tools/pack/archive_builder.hpp"
+#include "common/temp_folder.hpp"
 #include "core/init_sequence.hpp"
 #include "core/log.hpp"
 #include "engine/demo_engine.hpp"
@@ -64,8 +65,7 @@ class DemoConfig : public ::testing::Test, public LogSink {
   void SetUp() override {
     ResetInitSequence();
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    char pattern[] = "/tmp/orvane-demo-config-XXXXXX";
-    _dir = mkdtemp(pattern);
+    _dir = test::TestFolder();
     Fresh();
   }
   // A new engine with the probe factory registered, and a clean record of what happened.
@@ -86,7 +86,6 @@ class DemoConfig : public ::testing::Test, public LogSink {
     delete g_ResourceManager;
     g_ResourceManager = nullptr;
     unsetenv("SDL_AUDIODRIVER");
-    fs::remove_all(_dir);
   }
   void Log(const LogEntry& entry) override { _log += std::string(entry.text) + "\n"; }
   bool Reported(const std::string& failure) const { return _log.find("[XX] " + failure + "\n") != std::string::npos; }

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/temp_folder.hpp"
 #include "engine/demo_engine.hpp"
 #include "platform/audio/audio.hpp"
 
@@ -27,7 +28,7 @@ constexpr double SLACK_SECONDS = 0.1;
 class MusicClock : public ::testing::Test {
  protected:
   void SetUp() override {
-    _file = fs::temp_directory_path() / ("orvane_music_clock_" + std::to_string(::getpid()) + ".wav");
+    _file = test::TestFolder() / "quiet.wav";
     SF_INFO info = {};
     info.samplerate = RATE;
     info.channels = 1;
@@ -46,10 +47,7 @@ class MusicClock : public ::testing::Test {
     _engine.ResetTimeline();
     _engine.Start();  // the stream plays from here, with the clock
   }
-  void TearDown() override {
-    unsetenv("SDL_AUDIODRIVER");
-    fs::remove(_file);
-  }
+  void TearDown() override { unsetenv("SDL_AUDIODRIVER"); }
 
   double MusicSeconds() {
     return BASS_ChannelBytes2Seconds(_engine._stream, BASS_ChannelGetPosition(_engine._stream, BASS_POS_BYTE));

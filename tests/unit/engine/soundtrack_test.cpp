@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/temp_folder.hpp"
 #include "engine/timer.hpp"
 #include "platform/audio/audio.hpp"
 
@@ -47,8 +48,7 @@ void WriteSound(const fs::path& path, int32_t format, int32_t rate, int32_t chan
 class Soundtrack : public ::testing::Test {
  protected:
   void SetUp() override {
-    _dir = fs::temp_directory_path() / ("orvane_soundtrack_" + std::to_string(::getpid()));
-    fs::create_directories(_dir);
+    _dir = test::TestFolder();
     _output = _dir / "out.raw";
     _wav = _dir / "ramp.wav";
     WriteSound(_wav, SF_FORMAT_WAV | SF_FORMAT_FLOAT, RATE, 1, FRAMES);
@@ -59,7 +59,6 @@ class Soundtrack : public ::testing::Test {
     BASS_Free();
     unsetenv("SDL_AUDIODRIVER");
     unsetenv("SDL_DISKAUDIOFILE");
-    fs::remove_all(_dir);
   }
 
   int64_t Frame(HSTREAM s) { return int64_t(BASS_ChannelGetPosition(s, BASS_POS_BYTE) / AUDIO_FRAME_BYTES); }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/temp_folder.hpp"
 #include "core/log.hpp"
 
 namespace kelv {
@@ -35,13 +36,10 @@ constexpr const char* GOOD_INCLUDE = "static const float4 TINT = float4(1, 0, 0,
 class LiveShadersTest : public ::testing::Test, public LogSink {
  protected:
   void SetUp() override {
-    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    _dir = fs::temp_directory_path() / ("orvane_live_shaders_" + std::string(test->name()));
-    fs::remove_all(_dir);
+    _dir = test::TestFolder();
     _folder = _dir / "sha:1:ders";
     fs::create_directories(_folder);
   }
-  void TearDown() override { fs::remove_all(_dir); }
   void Log(const LogEntry& entry) override {
     if (std::string(entry.text).rfind("live: ", 0) == 0) _lines.push_back(entry.text);
   }

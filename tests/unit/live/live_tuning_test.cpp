@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "blackboard/blackboard.hpp"
+#include "common/temp_folder.hpp"
 #include "core/log.hpp"
 #include "live/live_tuning.hpp"
 
@@ -23,9 +24,7 @@ void Write(const fs::path& path, const std::string& text) {
 class LiveTuningTest : public ::testing::Test, public LogSink {
  protected:
   void SetUp() override {
-    _dir = fs::temp_directory_path() / ("orvane_live_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(_dir);
+    _dir = test::TestFolder();
     fs::create_directories(_dir / "blackboard");
     fs::create_directories(_dir / "shaders");
     Write(_dir / "blackboard/00_a.bb", "namespace x\n{\n  float a = 1;\n}\n");
@@ -39,7 +38,6 @@ class LiveTuningTest : public ::testing::Test, public LogSink {
   void TearDown() override {
     delete g_Blackboard;
     g_Blackboard = nullptr;
-    fs::remove_all(_dir);
   }
   void Log(const LogEntry& entry) override {
     if (std::string(entry.text).rfind("live: ", 0) == 0) _lines.push_back(entry.text);

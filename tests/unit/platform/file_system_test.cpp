@@ -5,8 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include <unistd.h>
-
+#include "common/temp_folder.hpp"
 #include "platform/system/file_system.hpp"
 
 namespace kelv::platform {
@@ -20,15 +19,12 @@ class FileSystem : public ::testing::Test {
  protected:
   void SetUp() override {
     _saved = fs::current_path();
-    _root = fs::temp_directory_path() / ("orvane_fs_" + std::to_string(::getpid()));
+    _root = test::TestFolder();
     fs::create_directories(_root / "sub" / "deeper");
     fs::create_directories(_root / "dir.dat");
     std::ofstream(_root / "resources.dat") << "x";
   }
-  void TearDown() override {
-    fs::current_path(_saved);
-    fs::remove_all(_root);
-  }
+  void TearDown() override { fs::current_path(_saved); }
   fs::path _saved, _root;
 };
 

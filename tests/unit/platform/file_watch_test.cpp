@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "common/temp_folder.hpp"
+
 namespace kelv::platform {
 namespace {
 
@@ -17,22 +19,23 @@ void Write(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
-// Both ways of noticing must report the same saves. Every save below changes the size or the
-// inode, so the poll sees it even within one tick of the file system's clock.
-class FileWatchTest : public ::testing::TestWithParam<FileWatch::Method> {
+// A folder of the test's own with two files in it, and a folder below that is not watched.
+class FileWatchFolder : public ::testing::Test {
  protected:
   void SetUp() override {
-    _dir = fs::temp_directory_path() / ("orvane_watch_" + std::to_string(int(GetParam())));
-    fs::remove_all(_dir);
+    _dir = test::TestFolder();
     fs::create_directories(_dir / "nested");
     Write(_dir / "a.txt", "a");
     Write(_dir / "b.txt", "b");
   }
-  void TearDown() override { fs::remove_all(_dir); }
   std::string P(const char* name) const { return (_dir / name).string(); }
 
   fs::path _dir;
 };
+
+// Both ways of noticing must report the same saves. Every save below changes the size or the
+// inode, so the poll sees it even within one tick of the file system's clock.
+class FileWatchTest : public FileWatchFolder, public ::testing::WithParamInterface<FileWatch::Method> {};
 
 TEST_P(FileWatchTest, ReportsEachSavedFileOnceWhateverWayItWasSaved) {
   FileWatch watch;
@@ -56,13 +59,13 @@ TEST_P(FileWatchTest, AFolderThatIsNotThereCannotBeWatched) {
 }
 
 // More saves than the kernel queues between two looks: it drops the rest, so the watch cannot tell
-// which were written and must report every file rather than miss the last save.
-TEST_P(FileWatchTest, SavesBeyondWhatTheQueueHoldsAreNotLost) {
-  if (GetParam() == FileWatch::Method::Poll) GTEST_SKIP() << "a poll has no queue";
+// which were written and must report every file rather than miss the last save. (A poll has no
+// queue to overflow.)
+TEST_F(FileWatchFolder, NotifiedSavesBeyondWhatTheQueueHoldsAreNotLost) {
   int queued = 16384;
   std::ifstream("/proc/sys/fs/inotify/max_queued_events") >> queued;
   FileWatch watch;
-  ASSERT_TRUE(watch.Open({_dir.string()}, GetParam()));
+  ASSERT_TRUE(watch.Open({_dir.string()}, FileWatch::Method::Notify));
   // Saves of two files in turn: the kernel folds only a save into the same one just before it.
   for (int save = 0; save <= queued; ++save) Write(_dir / (save % 2 ? "a.txt" : "b.txt"), std::to_string(save));
   Write(_dir / "late.txt", "the save that matters");

@@ -10,13 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "common/temp_folder.hpp"
 #include "platform/system/program_pipe.hpp"
 
 namespace kelv::platform {
 namespace {
 
 TEST(ProgramPipe, TheProgramReadsEveryByteWritten) {
-  const std::string path = (std::filesystem::temp_directory_path() / "orvane-program-pipe-test").string();
+  const std::string path = (test::TestFolder() / "copied").string();
   std::vector<uint8_t> bytes(3 * 1024 * 1024 + 7);  // larger than a pipe's buffer
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 7 + i / 4096);
   ProgramPipe pipe;
@@ -28,7 +29,6 @@ TEST(ProgramPipe, TheProgramReadsEveryByteWritten) {
   std::ifstream in(path, std::ios::binary);
   const std::vector<uint8_t> copied{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   EXPECT_TRUE(copied == bytes);
-  std::filesystem::remove(path);
 }
 
 TEST(ProgramPipe, AProgramThatIsNotInstalledDoesNotStart) {

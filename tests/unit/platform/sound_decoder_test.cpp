@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +12,8 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "common/temp_folder.hpp"
 
 namespace kelv::platform {
 namespace {
@@ -91,13 +92,8 @@ std::string Riff(const std::string& chunks) {
 class SoundDecoderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    _dir = fs::temp_directory_path() /
-           ("orvane_sound_decoder_" +
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
-            std::to_string(::getpid()));
-    fs::create_directories(_dir);
+    _dir = test::TestFolder();
   }
-  void TearDown() override { fs::remove_all(_dir); }
 
   // Decodes with the built-in decoder; an open that fails leaves the info empty.
   Decoded Decode(const fs::path& path, std::string* problem = nullptr) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../../../tools/pack/archive_builder.hpp"
+#include "common/temp_folder.hpp"
 #include "core/init_sequence.hpp"
 #include "core/log.hpp"
 #include "resources/resource_manager.hpp"
@@ -84,7 +85,6 @@ class ArchiveTest : public ::testing::Test, public LogSink {
     ResetInitSequence();
     delete g_ResourceManager;
     g_ResourceManager = nullptr;
-    if (!_dir.empty()) std::filesystem::remove_all(_dir);
   }
   void Log(const LogEntry& entry) override { _log += std::string(entry.text) + "\n"; }
 
@@ -92,17 +92,10 @@ class ArchiveTest : public ::testing::Test, public LogSink {
     return _log.find("[XX] " + failureText + "\n") != std::string::npos;
   }
 
-  // A fresh directory for the test, removed afterwards.
-  const std::filesystem::path& Dir() {
-    if (_dir.empty()) {
-      char pattern[] = "/tmp/orvane-archive-XXXXXX";
-      _dir = mkdtemp(pattern);
-    }
-    return _dir;
-  }
+  // The test's own folder.
+  const std::filesystem::path& Dir() { return kelv::test::TestFolder(); }
 
   std::string _log;
-  std::filesystem::path _dir;
 };
 
 }  // namespace kelv::testing
