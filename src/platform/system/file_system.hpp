@@ -40,4 +40,8 @@ bool IsTerminal(FILE* stream);
 // The file of the running program, which no output may overwrite; empty when the system cannot say.
 std::string ExecutablePath();
 
+// The folder that holds the running program's file, absolute, with links resolved; empty when the
+// system cannot say.
+std::string ExecutableFolder();
+
 }  // namespace kelv::platform
