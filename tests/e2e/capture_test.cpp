@@ -105,7 +105,13 @@ TEST(Demo, CaptureWithoutADisplayServerMatchesOneOnADisplay) {
 }
 
 TEST(Demo, VersionAndHelp) {
-  EXPECT_EQ(RunInBuildDir("./orvane --version").exitCode, 0);
+  // The project's version and the commit of this checkout, as a release names them.
+  const RunResult version = RunInBuildDir("./orvane --version");
+  EXPECT_EQ(version.exitCode, 0);
+  const RunResult commit = RunInBuildDir("git -C '" ORVANE_SOURCE_DIR "' rev-parse --short=12 HEAD");
+  ASSERT_EQ(commit.exitCode, 0) << commit.output;
+  EXPECT_EQ(version.output.rfind("orvane " ORVANE_PROJECT_VERSION " (commit " + commit.output.substr(0, 12), 0), 0u)
+      << version.output;
   const RunResult help = RunInBuildDir("./orvane --help");
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.output.find("--capture"), std::string::npos);
