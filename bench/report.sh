@@ -666,6 +666,9 @@ gpu_layer_section() {
   echo "  texture, sampler, blend, depth and rasteriser state and constants; the raw side calls OpenGL"
   echo "  only for what differs from the pass before, as a careful hand-written renderer does: its ratio"
   echo "  is what the layer costs."
+  echo "- **BundleSwitchAfterReset** (the layer only) draws the same four passes after each reset of what"
+  echo "  the layer believes OpenGL holds, as the first passes of a frame after a present: every binding,"
+  echo "  the targets, the vertex arrays' buffers and the verdicts on the programs are handed over again."
   echo
   echo "Both sides run in one process whose allocator keeps the memory it frees, as the demo's does; with"
   echo "glibc's default thresholds llvmpipe's large per-draw blocks go back to the system and are faulted"

@@ -1,10 +1,24 @@
 #include "app/sync_session.hpp"
 
+#include <algorithm>
+
 #include "blackboard/blackboard.hpp"
 #include "core/log.hpp"
 #include "engine/demo_engine.hpp"
 
 namespace kelv {
+
+namespace {
+
+// An editor's cursor may stand past the demo's last row (a document longer than the demo, a stray
+// key): the demo holds its last moment there rather than ending, or wraps as the clock does when
+// looping.
+int64_t EditorSeekTarget(const DemoEngine& engine, int64_t ticks) {
+  if (engine.Looping()) return ticks;
+  return std::min(ticks, std::max<int64_t>(engine.End() - 1, 0));
+}
+
+}  // namespace
 
 SyncSession::~SyncSession() {
   if (_handedToBlackboard && g_Blackboard) g_Blackboard->SetOverrides(nullptr);
@@ -20,7 +34,13 @@ void SyncSession::Start(const TrackStore& store, const RowTiming& timing, const 
   g_Blackboard->SetOverrides(&_values);
   _handedToBlackboard = true;
   size_t keyed = 0;
-  for (const SyncTrack& track : _tracks) keyed += track.keys.empty() ? 0 : 1;
+  for (const SyncTrack& track : _tracks) {
+    keyed += track.keys.empty() ? 0 : 1;
+    // Kept all the same: the editor shows it, and a later blackboard may hold the value.
+    if (const std::string problem = TrackTargetProblem(*g_Blackboard, track.name); !problem.empty()) {
+      LOG_WARN_NP << "sync: track " << track.name << " drives nothing: " << problem;
+    }
+  }
   LOG_INFO_NP << "sync: " << _tracks.size() << " tracks from " << store.Describe(TRACK_LIST_NAME) << ", " << keyed
               << " with keys";
 }
@@ -36,7 +56,7 @@ void SyncSession::Frame(DemoEngine& engine, int64_t now) {
   if (_client) {
     const EditorRequests asked = _client->Poll(now);
     if (asked.setPaused && asked.paused != engine.IsPaused()) engine.SetPaused(asked.paused);
-    if (asked.seek) engine.Seek(_timing.TicksAt(asked.row));
+    if (asked.seek) engine.Seek(EditorSeekTarget(engine, _timing.TicksAt(asked.row)));
     if (asked.save) Save();
     _client->ReportRow(_timing.WholeRowAt(engine.Pos()), !engine.IsPaused());
   }

@@ -45,7 +45,9 @@ class SyncSession {
   bool Connect(const std::string& host, uint16_t port);
 
   // Carries out what the editor asked (a pause, a seek, a save), tells it the row, and puts every
-  // track's value at the demo's row in the blackboard. `now` is the real-time clock in ticks.
+  // track's value at the demo's row in the blackboard. `now` is the real-time clock in ticks. A seek
+  // goes at most to the demo's last moment (and wraps to the loop's start while looping), so the
+  // editor's cursor past the end never ends the demo.
   void Frame(DemoEngine& engine, int64_t now);
   // After the demo moved by itself: the editor hears the new row even while paused.
   void Moved(DemoEngine& engine);

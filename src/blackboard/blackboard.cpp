@@ -248,6 +248,7 @@ bool Blackboard::Reload(std::string_view text, const std::vector<char>* dataFile
   Blackboard fresh;
   fresh._dataFileName = _dataFileName;
   fresh._logParseErrors = false;  // the caller reports the failure once, with its place
+  fresh._refuseUnclosedExpressions = true;
   std::vector<std::string> namespaces;
   bool parsed = false;
   try {
@@ -343,9 +344,17 @@ bool Blackboard::ParseText(std::string_view text, std::vector<std::string>& name
       } else if (isVec4) {
         _vec4s[std::move(fullName)] = Constant(parser::ParseVec4(in));
       } else {
+        const size_t value = base + in.Position();
         Expression expression;
         expression.text = parser::ParseString(in);
-        Tokenize(expression.text.c_str(), expression.tokens);  // on error it warns and keeps what it read
+        // On a tokenizing error Tokenize warns and keeps what it read.
+        if (Tokenize(expression.text.c_str(), expression.tokens) && !ParenthesesClosed(expression.tokens)) {
+          const std::string reason = "expression " + fullName + " leaves a \"(\" unclosed: '" + expression.text + "'";
+          if (_refuseUnclosedExpressions) return Fail(value, reason);
+          const parser::ReadingFile* file = parser::ReadingFile::Current();
+          LOG_WARN_NP << "orvane: " << (file ? file->Describe(value) : std::string("the blackboard text")) << ": "
+                      << reason << " (it is evaluated as if the \"(\" were not there)";
+        }
         _expressions[std::move(fullName)] = std::move(expression);
       }
       in.SkipWhitespace();

@@ -80,7 +80,8 @@ class Blackboard {
 
   // A reload while the demo plays: parses the text (and the data file, when given) into a fresh
   // store and takes it over only when both read whole, so a broken text or a corrupt data file
-  // leaves every value as it was and says where it broke. Nothing throws. On success IsDirty tells
+  // leaves every value as it was and says where it broke. An expression that leaves a "(" unclosed
+  // is broken here (a start-up load only warns of it). Nothing throws. On success IsDirty tells
   // every client once.
   bool Reload(std::string_view text, const std::vector<char>* dataFile, ParseFailure* failure);
 
@@ -143,6 +144,9 @@ class Blackboard {
   ParseFailure _failure;  // the innermost failure of the last parse
   const ValueOverrides* _overrides = nullptr;
   bool _logParseErrors = true;
+  // Reload's reading: an expression that leaves a "(" unclosed fails the parse. A start-up load
+  // warns and keeps it, as it keeps every other expression it can tokenize.
+  bool _refuseUnclosedExpressions = false;
 
   bool FirstReportOf(std::string_view kind, std::string_view name) const;
   mutable std::mutex _reportedLock;

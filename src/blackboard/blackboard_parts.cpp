@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
+#include "platform/system/file_system.hpp"
 #include "platform/system/utf8_path.hpp"
 
 namespace kelv {
@@ -13,7 +12,7 @@ bool BlackboardParts::Read(const std::string& folder, std::string& error) {
   std::error_code code;
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(platform::PathFromUtf8(folder), code)) {
-    if (entry.is_regular_file() && entry.path().extension() == ".bb")
+    if (entry.path().extension() == ".bb")
       names.push_back(platform::Utf8FromPath(entry.path().filename()));
   }
   if (code) {
@@ -25,13 +24,17 @@ bool BlackboardParts::Read(const std::string& folder, std::string& error) {
   text.clear();
   parts.clear();
   for (const std::string& name : names) {
-    std::ifstream file(platform::PathFromUtf8(folder + "/" + name), std::ios::binary);
-    if (!file) {
-      error = name + ": cannot be read";
+    std::vector<char> bytes;
+    std::string problem;
+    const platform::ReadOutcome read =
+        platform::ReadRegularFile(folder + "/" + name, platform::MAX_SOURCE_FILE_BYTES, bytes, problem);
+    if (read == platform::ReadOutcome::Missing) continue;  // deleted since the folder was listed
+    if (read == platform::ReadOutcome::Refused) {
+      error = name + ": " + problem;
       return false;
     }
-    parts.push_back({name, text.size()});
-    text.append(std::istreambuf_iterator<char>(file), {});
+    parts.push_back({name, text.size(), bytes.size()});
+    text.append(bytes.begin(), bytes.end());
     text += '\n';
   }
   return true;

@@ -133,6 +133,16 @@ bool Tokenize(const char* text, std::vector<Token>& tokens) {
   }
 }
 
+// Counts as the evaluator unwinds: a ")" pops down to the nearest "(" or empties the stack.
+bool ParenthesesClosed(const std::vector<Token>& tokens) {
+  size_t open = 0;
+  for (const Token& token : tokens) {
+    if (token.type == TokenType::LeftParen) ++open;
+    if (token.type == TokenType::RightParen && open > 0) --open;
+  }
+  return open == 0;
+}
+
 Evaluator::Evaluator() : _builtins(Builtins()) {}
 
 void Evaluator::Fail(std::string text) {

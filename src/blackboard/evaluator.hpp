@@ -65,6 +65,12 @@ struct EvalContext {
 // logs a warning and returns false; the tokens read up to there stay.
 bool Tokenize(const char* text, std::vector<Token>& tokens);
 
+// False when a "(" of the tokens is never closed. Evaluation cannot know what such an expression
+// meant: its last phase skips the open "(" and applies what is left, so "2 * sin(t + 1" gives
+// 2 * (t + 1). The blackboard calls it out when it loads the text. A ")" that closes nothing is
+// not this: the evaluator's rules say what it does.
+bool ParenthesesClosed(const std::vector<Token>& tokens);
+
 // The state of one evaluation. Not reusable: the stacks are left as the evaluation ended.
 class Evaluator {
  public:

@@ -19,8 +19,6 @@ float rotationClock = 0.0f;
 
 }  // namespace
 
-const DirectionTable& PlexusDirectionTable() { return directionTable; }
-
 bool Plexus::Init() {
   EnterScope();
 

@@ -92,7 +92,4 @@ class Plexus : public ConfiguredEffect<PlexusEffectSettings> {
   void RenderLines(int32_t width, int32_t height);
 };
 
-// The table of smoothed directions shared by every plexus of the process.
-const DirectionTable& PlexusDirectionTable();
-
 }  // namespace kelv

@@ -133,6 +133,8 @@ bool DemoEngine::Start() {
 int64_t DemoEngine::Pos() { return _demoTimer.Sample(ReadCounter()); }
 
 void DemoEngine::Seek(int64_t t) {
+  // Else the timeline would be over before the tick that wraps, and the demo would end.
+  if (Looping() && t >= std::min(_loopEnd, End())) t = _loopStart;
   if (_forceEffect != nullptr && t < _forceEffect->_startTime) t = _forceEffect->_startTime;
   _demoTimer.Set(t);
   if (_stream != 0) {
@@ -142,6 +144,12 @@ void DemoEngine::Seek(int64_t t) {
     BASS_ChannelSetPosition(_stream, pos, BASS_POS_BYTE);
   }
   ResetTimeline();
+}
+
+int64_t DemoEngine::End() const {
+  int64_t end = 0;
+  for (const BaseEffect* effect : _effects) end = std::max(end, effect->_endTime);
+  return end;
 }
 
 void DemoEngine::SetLoop(int64_t start, int64_t end) {
@@ -161,7 +169,7 @@ void DemoEngine::SetPaused(bool paused) {
 
 void DemoEngine::Tick() {
   // Seeking as the keys do: the music follows, and the frame runs from the loop's start.
-  if (_loopEnd > _loopStart && Pos() >= _loopEnd) Seek(_loopStart);
+  if (Looping() && Pos() >= _loopEnd) Seek(_loopStart);
   const int64_t r = _realTimer.Sample(ReadCounter());
   const int64_t realDelta = r - _realTimer.previous;
   _realTimer.previous = r;
@@ -228,7 +236,7 @@ void DemoEngine::Tick() {
   for (BaseEffect* effect : _activeEffects) RenderEffect(effect, now);
   // A loop that ends past the timeline goes back when the last effect has ended, rather than
   // letting the demo finish.
-  if (_loopEnd > _loopStart && IsFinished()) Seek(_loopStart);
+  if (Looping() && IsFinished()) Seek(_loopStart);
 }
 
 void DemoEngine::TickForced(int64_t now, const UpdateState& frame,

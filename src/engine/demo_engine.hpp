@@ -67,11 +67,16 @@ class DemoEngine {
   void Tick();
 
   int64_t Pos();  // demo time in ticks (samples the demo clock)
+  // While looping, a seek to the loop's end or past it (or past the timeline's end) goes to the
+  // loop's start, as the clock does when it gets there; otherwise a seek past the end ends the demo.
   void Seek(int64_t t);
   // From now on, a tick that finds the demo clock at or past `end` first seeks back to `start`, so
   // a section plays over and over with its music; an end past the timeline loops when the last
   // effect has ended. An end not after the start turns looping off.
   void SetLoop(int64_t start, int64_t end);
+  bool Looping() const { return _loopEnd > _loopStart; }
+  // The end of the timeline: the latest end of an effect (0 without effects).
+  int64_t End() const;
   bool IsPaused() const { return !_demoTimer.running; }
   void SetPaused(bool paused);
   bool IsFinished() const { return _expiredEffects.size() == _effects.size(); }

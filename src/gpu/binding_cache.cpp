@@ -12,6 +12,7 @@ namespace kelv::gpu {
 
 namespace {
 
+using Attachment = BindingCache::Attachment;
 using ImageBinding = BindingCache::ImageBinding;
 using VertexBufferBindings = BindingCache::VertexBufferBindings;
 constexpr uint32_t GL_BINDINGS = BindingCache::GL_BINDINGS;
@@ -25,7 +26,43 @@ BindingCache::Bound::Bound() {
   std::fill(std::begin(samplers), std::end(samplers), UNKNOWN);
 }
 
-void DeviceContext::InvalidateGlState() { _bindingCache->bound = BindingCache::Bound{}; }
+void BindingCache::Reset() {
+  bound = Bound{};
+  vertexArrays.clear();
+  for (auto& [key, verdict] : pipelines) verdict.checked = false;
+  lastPipeline = PipelineKey{};
+  lastPipelineUsable = false;
+}
+
+void DeviceContext::InvalidateGlState() { _bindingCache->Reset(); }
+
+// The textures and levels of the bound colour targets and depth view. Where the draw framebuffer
+// holds them already, OpenGL is not called and the scene drawn so far goes on; other targets end
+// it here rather than inside the next draw.
+void DeviceContext::ApplyTargets() {
+  Attachment wanted[MAX_RENDER_TARGETS + 1];
+  for (uint32_t i = 0; i < MAX_RENDER_TARGETS; ++i) {
+    const RenderTargetView* view = _renderTargets[i];
+    wanted[i] = view ? Attachment{view->_texture->_glTexture, GLint(view->_desc.Texture2D.MipSlice)}
+                     : Attachment{0, 0};
+  }
+  wanted[MAX_RENDER_TARGETS] =
+      _depthView ? Attachment{_depthView->_texture->_glTexture, GLint(_depthView->_desc.Texture2D.MipSlice)}
+                 : Attachment{0, 0};
+  Attachment* attached = _bindingCache->bound.attached;
+  if (std::equal(std::begin(wanted), std::end(wanted), attached)) return;
+
+  EndScene();
+  GLenum drawBuffers[MAX_RENDER_TARGETS];
+  for (uint32_t i = 0; i < MAX_RENDER_TARGETS; ++i) {
+    glNamedFramebufferTexture(_drawFramebuffer, GL_COLOR_ATTACHMENT0 + i, wanted[i].texture, wanted[i].level);
+    drawBuffers[i] = wanted[i].texture ? GL_COLOR_ATTACHMENT0 + i : GL_NONE;
+  }
+  glNamedFramebufferDrawBuffers(_drawFramebuffer, MAX_RENDER_TARGETS, drawBuffers);
+  glNamedFramebufferTexture(_drawFramebuffer, GL_DEPTH_STENCIL_ATTACHMENT, wanted[MAX_RENDER_TARGETS].texture,
+                            wanted[MAX_RENDER_TARGETS].level);
+  std::copy(std::begin(wanted), std::end(wanted), attached);
+}
 
 // Resources of one stage's shader, each to the OpenGL binding point its container names. A point
 // that already holds the same object is left alone.
@@ -82,7 +119,8 @@ void DeviceContext::ApplyResources(ShaderStage stage) {
 }
 
 // The program pipeline of the bound stages. No program is ever left in use by glUseProgram outside
-// a dispatch, so the pipeline stays the one that draws.
+// a dispatch, so the pipeline stays the one that draws. After a reset the draw framebuffer is bound
+// again, and its attachments checked, as other code may have changed either.
 void DeviceContext::ApplyPrograms(const Shader* vs, const Shader* gs, const Shader* ps) {
   const GLuint programs[3] = {vs->_glProgram, gs ? gs->_glProgram : 0, ps ? ps->_glProgram : 0};
   const GLbitfield stages[3] = {GL_VERTEX_SHADER_BIT, GL_GEOMETRY_SHADER_BIT, GL_FRAGMENT_SHADER_BIT};
@@ -91,6 +129,7 @@ void DeviceContext::ApplyPrograms(const Shader* vs, const Shader* gs, const Shad
     glUseProgram(0);
     glBindProgramPipeline(_pipeline);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, _drawFramebuffer);
+    ApplyTargets();
     bound.pipelineBound = true;
   }
   for (int i = 0; i < 3; ++i) {

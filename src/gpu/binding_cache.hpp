@@ -1,7 +1,9 @@
 #pragma once
-// The immediate context's record of what OpenGL has bound, as the context last handed it over:
-// handing over the same again is skipped. The Apply* functions of the context that consult it are
-// in binding_cache.cpp. Internal to the GPU layer.
+// The immediate context's one record of what OpenGL holds, as the context last handed it over: the
+// bindings, the draw framebuffer's attachments, what each vertex array holds and which program
+// combinations OpenGL can run. Handing over the same again is skipped. Code that calls OpenGL
+// itself may change any of it, so Reset forgets all of it at once (InvalidateGlState). The Apply*
+// functions of the context that consult it are in binding_cache.cpp. Internal to the GPU layer.
 
 #include <compare>
 #include <cstdint>
@@ -53,10 +55,21 @@ struct BindingCache {
     float offsetFactor, offsetUnits;
   };
 
-  // What the context's OpenGL state holds. InvalidateGlState forgets all of it.
+  // A texture and level attached to the draw framebuffer.
+  struct Attachment {
+    uint32_t texture = UNKNOWN;
+    int32_t level = 0;
+    bool operator==(const Attachment&) const = default;
+  };
+
+  // What the context's OpenGL state holds.
   struct Bound {
     Bound();
-    bool pipelineBound = false;  // the program pipeline and the draw framebuffer, no program in use
+    // The program pipeline and the draw framebuffer bound, no program in use, and the draw
+    // framebuffer's attachments checked against the bound targets.
+    bool pipelineBound = false;
+    // The colour targets' textures and levels, then depth's; a texture of 0 is no attachment.
+    Attachment attached[MAX_RENDER_TARGETS + 1];
     uint32_t programs[3];        // vertex, geometry and fragment stages of the pipeline
     uint32_t vertexArray = UNKNOWN;
     FixedFunction fixed;
@@ -78,11 +91,33 @@ struct BindingCache {
     auto operator<=>(const VertexBufferBindings&) const = default;
   };
 
+  // A combination of programs and topology a draw asks for, and whether OpenGL can run it.
+  struct PipelineKey {
+    const Shader* vs;
+    const Shader* gs;
+    const Shader* ps;
+    PrimitiveTopology topology;
+    auto operator<=>(const PipelineKey&) const = default;
+  };
+  struct PipelineVerdict {
+    bool usable = true;
+    bool checked = false;  // false after Reset: checked again at its next draw
+  };
+
+  // Forgets everything above: the next draw hands all it reads over again. The vertex arrays and
+  // the programs are the layer's own, yet OpenGL lets other code change them too (binding an
+  // element buffer changes the bound vertex array). A combination's last verdict stays, so one
+  // that still cannot run is not reported again.
+  void Reset();
+
   Bound bound;
-  // What each vertex array holds. Kept when the bindings are forgotten: the vertex arrays are
-  // the layer's own objects, which only the context changes. An entry goes when its vertex array
-  // or a buffer it holds is destroyed (forget.cpp), as OpenGL may give either name out again.
+  // What each vertex array holds. An entry also goes when its vertex array or a buffer it holds is
+  // destroyed (forget.cpp), as OpenGL may give either name out again.
   std::map<uint32_t, VertexBufferBindings> vertexArrays;
+  // Each combination drawn with, and the last one with its verdict (most draws repeat it).
+  std::map<PipelineKey, PipelineVerdict> pipelines;
+  PipelineKey lastPipeline{};  // no draw has a null vertex shader, so this matches none
+  bool lastPipelineUsable = false;
 };
 
 }  // namespace kelv::gpu

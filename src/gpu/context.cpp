@@ -148,30 +148,10 @@ void DeviceContext::CSSetUnorderedAccessViews(uint32_t start, uint32_t count,
 void DeviceContext::OMSetRenderTargets(uint32_t count, RenderTargetView* const* views,
                                        DepthStencilView* depthView) {
   _renderTargetCount = std::min(count, MAX_RENDER_TARGETS);
-  Attachment wanted[MAX_RENDER_TARGETS + 1];
-  for (uint32_t i = 0; i < MAX_RENDER_TARGETS; ++i) {
-    RenderTargetView* view = i < _renderTargetCount && views ? views[i] : nullptr;
-    _renderTargets[i] = view;
-    if (view) wanted[i] = {view->_texture->_glTexture, GLint(view->_desc.Texture2D.MipSlice)};
-  }
+  for (uint32_t i = 0; i < MAX_RENDER_TARGETS; ++i)
+    _renderTargets[i] = i < _renderTargetCount && views ? views[i] : nullptr;
   _depthView = depthView;
-  if (depthView) {
-    wanted[MAX_RENDER_TARGETS] = {depthView->_texture->_glTexture, GLint(depthView->_desc.Texture2D.MipSlice)};
-  }
-  // The same textures and levels are attached already: the scene drawn so far goes on.
-  if (std::equal(std::begin(wanted), std::end(wanted), std::begin(_attached))) return;
-
-  // Other targets end the scene drawn so far: it ends here rather than inside the next draw.
-  EndScene();
-  GLenum drawBuffers[MAX_RENDER_TARGETS];
-  for (uint32_t i = 0; i < MAX_RENDER_TARGETS; ++i) {
-    glNamedFramebufferTexture(_drawFramebuffer, GL_COLOR_ATTACHMENT0 + i, wanted[i].texture, wanted[i].level);
-    drawBuffers[i] = wanted[i].texture ? GL_COLOR_ATTACHMENT0 + i : GL_NONE;
-  }
-  glNamedFramebufferDrawBuffers(_drawFramebuffer, MAX_RENDER_TARGETS, drawBuffers);
-  glNamedFramebufferTexture(_drawFramebuffer, GL_DEPTH_STENCIL_ATTACHMENT, wanted[MAX_RENDER_TARGETS].texture,
-                            wanted[MAX_RENDER_TARGETS].level);
-  std::copy(std::begin(wanted), std::end(wanted), std::begin(_attached));
+  ApplyTargets();
 }
 
 void DeviceContext::OMSetBlendState(BlendState* state, const float blendFactor[4], uint32_t) {

@@ -15,10 +15,8 @@
 // the bindings and the binding cache, diagnostics.cpp serves observers, timestamps and read-back;
 // scene_fences.cpp keeps llvmpipe's fences for EndScene.
 
-#include <compare>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -126,8 +124,10 @@ class DeviceContext {
   void DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex);
   void Dispatch(uint32_t groupsX, uint32_t groupsY, uint32_t groupsZ);
 
-  // Forgets what OpenGL is believed to have bound, so the next draw binds everything again. For
-  // code that calls OpenGL itself between draws (presentation, tests, benchmarks).
+  // Forgets everything the context believes OpenGL holds (bindings, the draw framebuffer's
+  // attachments, what its vertex arrays hold, which program combinations run), so the next draw
+  // hands everything over again. For code that calls OpenGL itself between draws (presentation,
+  // tests, benchmarks).
   void InvalidateGlState();
 
   // Internal: called before any OpenGL call that would end the driver's scene (another target, a
@@ -188,6 +188,9 @@ class DeviceContext {
   void ApplyDepthStencilState();
   void ApplyRasterizerState();
   void ApplyViewports();
+  // The bound targets to the draw framebuffer, unless it holds them already. Called as they are
+  // set, so that a change of targets ends the scene there, and at a draw after a reset.
+  void ApplyTargets();
 
   // What Forget does per kind of object (forget.cpp).
   void ForgetBuffer(const Buffer* buffer);
@@ -195,23 +198,14 @@ class DeviceContext {
   void ForgetShader(const Shader* shader);
   void ForgetInputLayout(const InputLayout* layout);
   void ForgetSampler(const SamplerState* sampler);
-  void ReattachTargets();  // the framebuffer again, after a target or depth view was unbound
 
   // Draws and dispatches (draw.cpp).
   bool PrepareDraw();  // false when there is nothing to draw with (or nothing that can run)
-  // Whether OpenGL can run the bound programs with the bound topology. Asked once per combination;
-  // one that cannot run is logged (with the driver's reason) and counted as an error once, and its
-  // draws are skipped from then on.
+  // Whether OpenGL can run the bound programs with the bound topology. Asked once per combination,
+  // and again after InvalidateGlState; one that cannot run is logged (with the driver's reason) and
+  // counted as an error as it is found so, and its draws are skipped until a check finds it usable.
   bool PipelineUsable(const Shader* vs, const Shader* gs, const Shader* ps);
   void ReportWrites(PassWrites& writes);  // to the pass observers (diagnostics.cpp)
-
-  struct PipelineKey {
-    const Shader* vs;
-    const Shader* gs;
-    const Shader* ps;
-    PrimitiveTopology topology;
-    auto operator<=>(const PipelineKey&) const = default;
-  };
 
   Device* _device;
   StageBindings _stages[4];
@@ -240,25 +234,13 @@ class DeviceContext {
   uint32_t _drawFramebuffer = 0;
   uint32_t _clearFramebuffer = 0;
   uint32_t _defaultSampler = 0;  // what a null sampler slot samples with (Direct3D's default)
-  std::map<PipelineKey, bool> _checkedPipelines;  // usable or not
-  PipelineKey _lastPipeline{};                     // the combination of the last draw, and its verdict
-  bool _lastPipelineUsable = false;
 
-  // What OpenGL has bound, so handing over the same again is skipped (binding_cache.hpp).
+  // What OpenGL holds, so handing over the same again is skipped (binding_cache.hpp).
   std::unique_ptr<BindingCache> _bindingCache;
 
   std::vector<std::pair<uint32_t, std::function<void(const PassWrites&)>>> _passObservers;
   uint32_t _nextPassObserver = 1;
   std::vector<uint32_t> _freeTimestamps;  // query objects made for timestamps and read since
-
-  // What the draw framebuffer holds: the texture and level of each colour target, then of depth.
-  // Setting the same targets again calls OpenGL for nothing.
-  struct Attachment {
-    uint32_t texture = 0;
-    int32_t level = 0;
-    bool operator==(const Attachment&) const = default;
-  };
-  Attachment _attached[MAX_RENDER_TARGETS + 1] = {};
   std::unique_ptr<SceneFences> _sceneFences;  // null where the driver needs none
 };
 

@@ -136,13 +136,6 @@ void Device::Release(DeviceChild* object) {
   }
 }
 
-bool Device::IsSoftwareAdapter() const {
-  for (const char* name : {"llvmpipe", "softpipe", "swrast", "SwiftShader"}) {
-    if (_adapterDescription.find(name) != std::string::npos) return true;
-  }
-  return false;
-}
-
 // ----------------------------------------------------------------------------------------------
 HResult Device::CreateBuffer(const BufferDesc* desc, const SubresourceData* initialData,
                              Buffer** out) {

@@ -188,8 +188,6 @@ class Device {
 
   // The adapter's name: the OpenGL renderer string, e.g. "llvmpipe (LLVM 15.0.6, 256 bits)".
   const std::string& AdapterDescription() const { return _adapterDescription; }
-  // True when the renderer is a software rasteriser (such an adapter goes last in a list).
-  bool IsSoftwareAdapter() const;
 
   // What the buffers and textures made by this device hold, in bytes (every mip level counted). A
   // software rasteriser keeps them in the process's own memory.

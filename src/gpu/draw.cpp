@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/log.hpp"
+#include "gpu/binding_cache.hpp"
 #include "gpu/opengl.hpp"
 
 namespace kelv::gpu {
@@ -64,12 +65,17 @@ bool DeviceContext::PrepareDraw() {
 // make OpenGL refuse the draw. Validation names the reason; without it the only trace would be an
 // error per draw, or nothing on the screen.
 bool DeviceContext::PipelineUsable(const Shader* vs, const Shader* gs, const Shader* ps) {
-  const PipelineKey key{vs, gs, ps, _topology};
-  if (key == _lastPipeline) return _lastPipelineUsable;
-  _lastPipeline = key;
-  const auto [checked, added] = _checkedPipelines.try_emplace(key, true);
-  if (!added) return _lastPipelineUsable = checked->second;
-  _lastPipelineUsable = true;
+  BindingCache& cache = *_bindingCache;
+  const BindingCache::PipelineKey key{vs, gs, ps, _topology};
+  if (key == cache.lastPipeline) return cache.lastPipelineUsable;
+  cache.lastPipeline = key;
+  BindingCache::PipelineVerdict& verdict = cache.pipelines[key];
+  if (verdict.checked) return cache.lastPipelineUsable = verdict.usable;
+  // Unchecked: new, or other code may have changed the programs since (a reset). A combination
+  // found unusable is reported when it becomes so, not at every check.
+  const bool reported = !verdict.usable;
+  verdict.checked = true;
+  verdict.usable = cache.lastPipelineUsable = true;
 
   std::string problem;
   if (gs) {
@@ -95,7 +101,8 @@ bool DeviceContext::PipelineUsable(const Shader* vs, const Shader* gs, const Sha
   }
   if (problem.empty()) return true;
 
-  checked->second = _lastPipelineUsable = false;
+  verdict.usable = cache.lastPipelineUsable = false;
+  if (reported) return false;
   _device->CountError();
   LOG_ERROR << "Draws with vertex program " << vs->_glProgram << ", geometry program "
             << (gs ? gs->_glProgram : 0) << ", pixel program " << (ps ? ps->_glProgram : 0)

@@ -34,7 +34,8 @@ void Unknown(uint32_t (&names)[N], uint32_t name) {
 }  // namespace
 
 // The cache keeps the state objects' fields, not the objects (fixed_function.cpp), so a state
-// object leaves nothing behind in it.
+// object leaves nothing behind in it. A target that goes is detached at once: the draw framebuffer holds
+// the remaining targets only, so no attachment keeps a destroyed texture's storage alive.
 void DeviceContext::Forget(const DeviceChild* object) {
   if (auto* buffer = dynamic_cast<const Buffer*>(object)) {
     ForgetBuffer(buffer);
@@ -45,11 +46,11 @@ void DeviceContext::Forget(const DeviceChild* object) {
   } else if (auto* unordered = dynamic_cast<const UnorderedAccessView*>(object)) {
     Unbind(_unorderedAccessViews, unordered);
   } else if (auto* target = dynamic_cast<const RenderTargetView*>(object)) {
-    if (Unbind(_renderTargets, target)) ReattachTargets();
+    if (Unbind(_renderTargets, target)) ApplyTargets();
   } else if (auto* depth = dynamic_cast<const DepthStencilView*>(object)) {
     if (_depthView == depth) {
       _depthView = nullptr;
-      ReattachTargets();
+      ApplyTargets();
     }
   } else if (auto* shader = dynamic_cast<const Shader*>(object)) {
     ForgetShader(shader);
@@ -94,7 +95,7 @@ void DeviceContext::ForgetTexture(const Texture2D* texture) {
   std::for_each(std::begin(_unorderedAccessViews), std::end(_unorderedAccessViews), unbind);
   bool targets = unbind(_depthView);
   for (RenderTargetView*& view : _renderTargets) targets |= unbind(view);
-  if (targets) ReattachTargets();
+  if (targets) ApplyTargets();
 
   const uint32_t name = texture->_glTexture;
   BindingCache::Bound& bound = _bindingCache->bound;
@@ -111,14 +112,15 @@ void DeviceContext::ForgetShader(const Shader* shader) {
   for (StageBindings& stage : _stages) {
     if (stage.shader == shader) stage.shader = nullptr;
   }
-  Unknown(_bindingCache->bound.programs, shader->_glProgram);
-  auto names = [shader](const PipelineKey& key) {
+  BindingCache& cache = *_bindingCache;
+  Unknown(cache.bound.programs, shader->_glProgram);
+  auto names = [shader](const BindingCache::PipelineKey& key) {
     return key.vs == shader || key.gs == shader || key.ps == shader;
   };
-  std::erase_if(_checkedPipelines, [&](const auto& entry) { return names(entry.first); });
-  if (names(_lastPipeline)) {
-    _lastPipeline = PipelineKey{};  // no draw has a null vertex shader, so this matches none
-    _lastPipelineUsable = false;
+  std::erase_if(cache.pipelines, [&](const auto& entry) { return names(entry.first); });
+  if (names(cache.lastPipeline)) {
+    cache.lastPipeline = BindingCache::PipelineKey{};
+    cache.lastPipelineUsable = false;
   }
 }
 
@@ -133,12 +135,6 @@ void DeviceContext::ForgetInputLayout(const InputLayout* layout) {
 void DeviceContext::ForgetSampler(const SamplerState* sampler) {
   for (StageBindings& stage : _stages) Unbind(stage.samplers, sampler);
   Unknown(_bindingCache->bound.samplers, sampler->_glSampler);
-}
-
-// The draw framebuffer holds the remaining targets only, so no attachment keeps a destroyed
-// texture's storage alive or names a view that is gone.
-void DeviceContext::ReattachTargets() {
-  OMSetRenderTargets(_renderTargetCount, _renderTargets, _depthView);
 }
 
 }  // namespace kelv::gpu

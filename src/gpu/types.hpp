@@ -19,7 +19,6 @@ struct HResult {
   int32_t code = 0;
   constexpr explicit operator bool() const { return code >= 0; }
 };
-constexpr bool Succeeded(HResult r) { return r.code >= 0; }
 constexpr bool Failed(HResult r) { return r.code < 0; }
 constexpr HResult S_OK{0};
 constexpr HResult E_FAIL{int32_t(0x80004005u)};

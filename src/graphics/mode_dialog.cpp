@@ -9,6 +9,7 @@
 #include "graphics/graphics.hpp"
 #include "platform/dialog/mode_dialog.hpp"
 #include "platform/system/clock.hpp"
+#include "platform/window/display.hpp"
 #include "platform/window/window.hpp"
 
 namespace kelv {

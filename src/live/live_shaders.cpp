@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <sstream>
 
 #include "core/log.hpp"
+#include "platform/system/file_system.hpp"
 #include "platform/system/utf8_path.hpp"
 #include "shader_compiler/hlsl_compiler.hpp"
 
@@ -48,6 +47,17 @@ size_t LineTagEnd(const std::string& text, const std::vector<std::string>& files
   return std::string::npos;
 }
 
+// A source or an include, read only when it is a regular file of a source file's size. No problem
+// is named for a file that is not there: the compiler names the #include line that wants it.
+bool ReadSource(const std::string& path, std::string& text, std::string& problem) {
+  std::vector<char> bytes;
+  const platform::ReadOutcome read = platform::ReadRegularFile(path, platform::MAX_SOURCE_FILE_BYTES, bytes, problem);
+  if (read == platform::ReadOutcome::Missing) problem.clear();
+  if (read != platform::ReadOutcome::Read) return false;
+  text.assign(bytes.begin(), bytes.end());
+  return true;
+}
+
 gpu::ShaderStage StageOf(ObjectHandle::Type type) {
   switch (type) {
     case ObjectHandle::PixelShader: return gpu::ShaderStage::Pixel;
@@ -79,14 +89,14 @@ LiveShaders::Compiled LiveShaders::Compile(const std::string& source, const std:
                                            ObjectHandle::Type type) const {
   Compiled compiled;
   compiled.files = {source};
-  std::ifstream file(platform::PathFromUtf8(source), std::ios::binary);
-  if (!file) {
-    compiled.message = ShortName(source) + ": cannot be read";
+  shaderc::CompileInput input;
+  std::string problem;
+  if (!ReadSource(source, input.source, problem)) {
+    compiled.message = ShortName(source) + ": " + (problem.empty() ? "cannot be read" : problem);
     return compiled;
   }
-  shaderc::CompileInput input;
   input.fileName = source;
-  input.source.assign(std::istreambuf_iterator<char>(file), {});
+  input.readInclude = ReadSource;
   input.entry = entry;
   input.stage = StageOf(type);
   shaderc::CompileOutput output = shaderc::CompileHlsl(input);

@@ -1,13 +1,12 @@
 #include "live/live_tuning.hpp"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "blackboard/blackboard.hpp"
 #include "blackboard/blackboard_parts.hpp"
 #include "core/log.hpp"
 #include "live/live_shaders.hpp"
+#include "platform/system/file_system.hpp"
 #include "platform/system/utf8_path.hpp"
 #include "resources/resource_manager.hpp"
 
@@ -116,14 +115,35 @@ bool LiveTuning::ReloadBlackboard(const std::string& success) {
     Report(false, error);
     return false;
   }
+  // An editor that saves in place truncates the file before it writes it: a reload that falls in
+  // between sees an empty part, and the write that follows brings another reload. A part meant to
+  // hold nothing is deleted instead.
+  for (const BlackboardParts::Part& part : parts.parts) {
+    if (part.size == 0) {
+      Report(false, part.name + ": is empty (a save caught half-way?)");
+      return false;
+    }
+  }
+  if (parts.parts.empty()) {
+    Report(false, "blackboard: holds no .bb parts");
+    return false;
+  }
   // A curves file gone missing (deleted, or between an editor's delete and write) keeps the curves
-  // in force rather than dropping every one of them.
-  std::vector<char> curves = _curves;
-  std::ifstream file(platform::PathFromUtf8(CurvesFile()), std::ios::binary);
-  if (file) curves.assign(std::istreambuf_iterator<char>(file), {});
-  const bool keptCurves = !file && !curves.empty();
+  // in force rather than dropping every one of them; one that is there but cannot be taken (not a
+  // regular file, too large) is refused like a broken part.
+  std::vector<char> curves;
+  std::string problem;
+  const platform::ReadOutcome read =
+      platform::ReadRegularFile(CurvesFile(), platform::MAX_SOURCE_FILE_BYTES, curves, problem);
+  if (read == platform::ReadOutcome::Refused) {
+    Report(false, FileName(CurvesFile()) + ": " + problem);
+    return false;
+  }
+  const bool found = read == platform::ReadOutcome::Read;
+  if (!found) curves = _curves;
+  const bool keptCurves = !found && !curves.empty();
   Blackboard::ParseFailure failure;
-  if (!g_Blackboard->Reload(parts.text, file || keptCurves ? &curves : nullptr, &failure)) {
+  if (!g_Blackboard->Reload(parts.text, found || keptCurves ? &curves : nullptr, &failure)) {
     const bool inCurves = failure.offset == Blackboard::ParseFailure::IN_DATA_FILE;
     Report(false, (inCurves ? FileName(CurvesFile()) : parts.Place(failure.offset)) + ": error: " + failure.reason);
     return false;

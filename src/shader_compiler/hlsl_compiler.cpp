@@ -24,16 +24,6 @@ CompileOutput CompileHlsl(const CompileInput& input) {
   return result;
 }
 
-const char* ContainerExtension(ShaderStage stage) {
-  switch (stage) {
-    case ShaderStage::Vertex: return ".vso";
-    case ShaderStage::Pixel: return ".pso";
-    case ShaderStage::Geometry: return ".gso";
-    case ShaderStage::Compute: return ".cso";
-  }
-  return ".vso";
-}
-
 bool ParseStageName(const std::string& name, ShaderStage& stage) {
   static const std::pair<const char*, ShaderStage> NAMES[] = {
       {"vs", ShaderStage::Vertex}, {"ps", ShaderStage::Pixel},

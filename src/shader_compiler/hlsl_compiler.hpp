@@ -11,6 +11,7 @@
 // the same order, as Direct3D's register linkage expects too. Resources without a register get the
 // lowest free register of their class; only what the entry point uses is kept.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,10 @@ struct CompileInput {
   std::string source;    // the HLSL text
   std::string entry;
   gpu::ShaderStage stage = gpu::ShaderStage::Vertex;
+  // Reads an included file whole, or says why it will not ("is a named pipe, not a regular file");
+  // the reason then opens the compile's message (none for a missing file: the compiler's own
+  // message names the #include line). Unset, includes are read as they are.
+  std::function<bool(const std::string& path, std::string& text, std::string& problem)> readInclude = nullptr;
 };
 
 struct CompileOutput {
@@ -33,9 +38,6 @@ struct CompileOutput {
 };
 
 CompileOutput CompileHlsl(const CompileInput& input);
-
-// ".vso", ".pso", ".gso", ".cso".
-const char* ContainerExtension(gpu::ShaderStage stage);
 
 // "vs", "ps", "gs", "cs" (also accepted in upper case); false for anything else.
 bool ParseStageName(const std::string& name, gpu::ShaderStage& stage);

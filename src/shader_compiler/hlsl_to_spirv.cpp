@@ -36,19 +36,32 @@ EShLanguage GlslangStage(ShaderStage stage) {
 // file it opened so the build can recompile when one of them changes.
 class LocalIncluder : public glslang::TShader::Includer {
  public:
-  explicit LocalIncluder(std::string mainFile) : _mainFile(std::move(mainFile)) {}
+  LocalIncluder(std::string mainFile, const decltype(CompileInput::readInclude)& read)
+      : _mainFile(std::move(mainFile)), _read(read) {}
 
   IncludeResult* includeLocal(const char* headerName, const char* includerName,
                               size_t /*depth*/) override {
     namespace fs = std::filesystem;
     std::string includer = includerName && *includerName ? includerName : _mainFile;
     fs::path path = fs::path(includer).parent_path() / headerName;
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return nullptr;
-    auto* text = new std::string((std::istreambuf_iterator<char>(file)), {});
     std::string name = path.lexically_normal().string();
+    auto text = std::make_unique<std::string>();
+    if (_read) {
+      std::string problem;
+      if (!_read(name, *text, problem)) {
+        // Still a file of the shader's: mending it must bring the shader back.
+        if (fs::exists(path)) _opened.push_back(name);
+        if (_refusal.empty() && !problem.empty()) _refusal = name + ": " + problem;
+        return nullptr;
+      }
+    } else {
+      std::ifstream file(path, std::ios::binary);
+      if (!file) return nullptr;
+      text->assign(std::istreambuf_iterator<char>(file), {});
+    }
     _opened.push_back(name);
-    return new IncludeResult(name, text->data(), text->size(), text);
+    std::string* kept = text.release();
+    return new IncludeResult(name, kept->data(), kept->size(), kept);
   }
 
   IncludeResult* includeSystem(const char* headerName, const char* includerName,
@@ -63,10 +76,14 @@ class LocalIncluder : public glslang::TShader::Includer {
   }
 
   const std::vector<std::string>& Opened() const { return _opened; }
+  // The first include the reader would not read, and why; empty when there was none.
+  const std::string& Refusal() const { return _refusal; }
 
  private:
   std::string _mainFile;
+  const decltype(CompileInput::readInclude)& _read;
   std::vector<std::string> _opened;
+  std::string _refusal;
 };
 
 std::string Trim(std::string text) {
@@ -123,11 +140,12 @@ bool CompileToSpirv(const CompileInput& input, std::vector<uint32_t>& spirv,
   // aligned to their own size. The effects fill their blocks by that rule.
   const auto messages = EShMessages(EShMsgSpvRules | EShMsgVulkanRules | EShMsgReadHlsl |
                                     EShMsgHlslOffsets);
-  LocalIncluder includer(input.fileName);
+  LocalIncluder includer(input.fileName, input.readInclude);
   const bool parsed = shader.parse(GetDefaultResources(), 100, false, messages, includer);
   includes = includer.Opened();
   if (!parsed) {
     message = CleanLog(shader.getInfoLog());
+    if (!includer.Refusal().empty()) message = includer.Refusal() + "\n" + message;
     return false;
   }
 

@@ -42,8 +42,10 @@ vec3 Perpendicular(vec3 v) {
 }
 
 void ScalarSinCos(float angle, float* sinOut, float* cosOut) {
-  // Reduce to [-pi, pi] by the nearest whole number of turns (halves away from zero). Angles past
-  // the int range are already whole turns at float precision; NaN and infinity come out as NaN.
+  // Reduce to [-pi, pi] by the nearest whole number of turns (halves away from zero). Past the int
+  // range the turns are already whole at float precision and are kept as they are (an int would
+  // wrap); the reduction loses all precision there, as the polynomials' reference does. NaN and
+  // infinity come out as NaN.
   float turns = angle * 0.15915494f;
   turns = angle >= 0.0f ? turns + 0.5f : turns - 0.5f;
   if (std::fabs(turns) < 2147483648.0f) turns = float(int32_t(turns));

@@ -1,7 +1,5 @@
 #include "sync/command_reader.hpp"
 
-#include <cmath>
-
 namespace kelv {
 
 void CommandReader::Append(const char* data, size_t size) {
@@ -59,10 +57,6 @@ CommandReader::Result CommandReader::Next(SyncMessage& message, std::string& pro
       }
       read.track = ReadU32(at + 1);
       read.key = {ReadU32(at + 5), BitsToFloat(ReadU32(at + 9)), Interpolation(interpolation)};
-      if (!std::isfinite(read.key.value)) {
-        problem = "a key whose value is not a finite number";
-        return MALFORMED;
-      }
       break;
     }
     case SyncCommand::DELETE_KEY:

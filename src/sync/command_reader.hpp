@@ -42,8 +42,10 @@ class CommandReader {
 
   void Append(const char* data, size_t size);
   // The next whole command into message. MALFORMED, with the reason in problem, for an unknown
-  // command byte, an interpolation past ramp, a pause byte other than 0 or 1, a key value that is
-  // not a finite number, or a name longer than MAX_TRACK_NAME (told before its bytes arrive).
+  // command byte, an interpolation past ramp, a pause byte other than 0 or 1, or a name longer than
+  // MAX_TRACK_NAME (told before its bytes arrive). A key whose value is not a finite number is a
+  // whole command all the same (an editor makes one of an over-long number typed into a cell): the
+  // stream goes on, and the key is for the connection to refuse.
   Result Next(SyncMessage& message, std::string& problem);
   // Bytes of a command not yet complete: a connection that closes now closed mid-command.
   size_t Pending() const { return _bytes.size() - _start; }

@@ -42,12 +42,6 @@ inline uint32_t ReadU32(const char* bytes) {
   return uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | uint32_t(b[3]);
 }
 
-inline uint32_t FloatBits(float value) {
-  uint32_t bits;
-  std::memcpy(&bits, &value, 4);
-  return bits;
-}
-
 inline float BitsToFloat(uint32_t bits) {
   float value;
   std::memcpy(&value, &bits, 4);

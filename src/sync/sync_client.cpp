@@ -1,20 +1,31 @@
 #include "sync/sync_client.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/log.hpp"
 
 namespace kelv {
 
 bool SyncClient::Open(const std::string& host, uint16_t port) {
+  std::vector<platform::TcpAddress> addresses;
   std::string error;
-  if (!platform::ResolveTcpAddress(host, port, _address, error)) {
+  if (!platform::ResolveTcpAddresses(host, port, addresses, error)) {
     LOG_WARN_NP << "sync: " << error << "; playing without the editor";
     return false;
   }
-  _opened = true;
-  LOG_INFO_NP << "sync: looking for the editor at " << _address.text << " (" << _tracks.size() << " tracks)";
+  Open(std::move(addresses), (host.empty() ? "localhost" : host) + ":" + std::to_string(port));
   return true;
+}
+
+void SyncClient::Open(std::vector<platform::TcpAddress> addresses, const std::string& name) {
+  if (addresses.empty()) return;
+  _addresses = std::move(addresses);
+  _name = name;
+  _opened = true;
+  std::string where = _addresses[0].text;
+  for (size_t i = 1; i < _addresses.size(); ++i) where += ", then " + _addresses[i].text;
+  LOG_INFO_NP << "sync: looking for the editor at " << where << " (" << _tracks.size() << " tracks)";
 }
 
 EditorRequests SyncClient::Poll(int64_t now) {
@@ -29,11 +40,16 @@ EditorRequests SyncClient::Poll(int64_t now) {
     std::string error;
     const platform::TcpSocket::State state = _socket.PollConnect(error);
     if (state == platform::TcpSocket::CLOSED) {
-      Drop(error, now);
+      ++_tried;
+      TryAddresses(now, error);
       return requests;
     }
     if (state == platform::TcpSocket::CONNECTING) {
-      if (now - _attemptStart >= RETRY_TIME) Drop("no answer", now);
+      if (now - _attemptStart >= RETRY_TIME) {
+        _socket.Close();
+        ++_tried;
+        TryAddresses(now, "no answer");
+      }
       return requests;
     }
     OnConnected(now);
@@ -49,14 +65,32 @@ EditorRequests SyncClient::Poll(int64_t now) {
 }
 
 void SyncClient::StartAttempt(int64_t now) {
-  _attemptStart = now;
   _nextAttempt = now + RETRY_TIME;
-  std::string error;
-  if (!_socket.Connect(_address, error)) {
-    Drop(error, now);
-    return;
+  _tried = 0;
+  _failures.clear();
+  TryAddresses(now, {});
+}
+
+// From the address `_tried` on, the first whose connection could start; `why` is the reason the
+// one before it failed. After the last, the attempt has failed.
+void SyncClient::TryAddresses(int64_t now, std::string why) {
+  for (;;) {
+    if (!why.empty()) {
+      _failures += (_failures.empty() ? "" : "; ") + _addresses[_tried - 1].text + ": " + why;
+    }
+    if (_tried == _addresses.size()) {
+      _tried = 0;
+      Drop(_failures, now);
+      return;
+    }
+    _attemptStart = now;
+    why.clear();
+    if (_socket.Connect(_addresses[_tried], why)) {
+      _state = CONNECTING;
+      return;
+    }
+    ++_tried;
   }
-  _state = CONNECTING;
 }
 
 void SyncClient::OnConnected(int64_t) {
@@ -74,10 +108,10 @@ void SyncClient::Drop(const std::string& why, int64_t now) {
   _state = WAITING;
   _nextAttempt = std::max(_nextAttempt, now + (wasTalking ? RETRY_TIME : 0));
   if (wasTalking) {
-    LOG_WARN_NP << "sync: dropped the editor at " << _address.text << ": " << why << "; trying again every 2 s";
+    LOG_WARN_NP << "sync: dropped the editor at " << Address() << ": " << why << "; trying again every 2 s";
     _absenceReported = true;
   } else if (!_absenceReported) {
-    LOG_INFO_NP << "sync: no editor at " << _address.text << " (" << why << "); trying again every 2 s";
+    LOG_INFO_NP << "sync: no editor at " << _name << " (" << why << "); trying again every 2 s";
     _absenceReported = true;
   }
 }
@@ -125,6 +159,7 @@ void SyncClient::Receive(int64_t now, EditorRequests& requests) {
       }
       // The editor's keys are the ones in force while it is connected: it sends them for every
       // track asked for, so the tracks start empty.
+      _fullReported.assign(_tracks.size(), false);
       for (SyncTrack& track : _tracks) {
         track.keys.clear();
         _outgoing += char(SyncCommand::GET_TRACK);
@@ -135,7 +170,7 @@ void SyncClient::Receive(int64_t now, EditorRequests& requests) {
       _lastRow = -1;
       _rowOwed = true;
       _absenceReported = false;
-      LOG_INFO_NP << "sync: connected to the editor at " << _address.text << ", asked for " << _tracks.size()
+      LOG_INFO_NP << "sync: connected to the editor at " << Address() << ", asked for " << _tracks.size()
                   << " tracks";
     }
     _reader.Append(bytes, count);
@@ -160,7 +195,7 @@ bool SyncClient::Carry(const SyncMessage& message, EditorRequests& requests, std
     return false;
   }
   switch (message.command) {
-    case SyncCommand::SET_KEY: _tracks[message.track].SetKey(message.key); break;
+    case SyncCommand::SET_KEY: SetKey(message.track, message.key); break;
     case SyncCommand::DELETE_KEY: _tracks[message.track].DeleteKey(message.key.row); break;
     case SyncCommand::SET_ROW:
       requests.seek = true;
@@ -177,6 +212,22 @@ bool SyncClient::Carry(const SyncMessage& message, EditorRequests& requests, std
       return false;
   }
   return true;
+}
+
+void SyncClient::SetKey(uint32_t index, const TrackKey& key) {
+  SyncTrack& track = _tracks[index];
+  if (!std::isfinite(key.value)) {
+    // The editor keeps no usable key on that row either: a key the row held before goes too.
+    track.DeleteKey(key.row);
+    LOG_WARN_NP << "sync: refused the key on row " << key.row << " of " << track.name
+                << ": its value is not a finite number";
+    return;
+  }
+  if (!track.SetKey(key) && !_fullReported[index]) {
+    _fullReported[index] = true;
+    LOG_WARN_NP << "sync: " << track.name << " holds " << MOST_KEYS_A_TRACK
+                << " keys, the most a track takes; keys on new rows are refused";
+  }
 }
 
 void SyncClient::ReportRow(uint32_t row, bool playing, bool moved) {

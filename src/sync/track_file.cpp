@@ -47,6 +47,10 @@ bool DecodeTrackFile(std::span<const char> bytes, std::vector<TrackKey>& keys, s
               std::to_string(4 + uint64_t(count) * KEY_BYTES);
     return false;
   }
+  if (count > MOST_KEYS_A_TRACK) {
+    problem = std::to_string(count) + " keys, more than a track holds (" + std::to_string(MOST_KEYS_A_TRACK) + ")";
+    return false;
+  }
   std::vector<TrackKey> read(count);
   for (uint32_t i = 0; i < count; ++i) {
     const char* at = bytes.data() + 4 + size_t(i) * KEY_BYTES;

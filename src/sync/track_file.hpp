@@ -14,8 +14,9 @@ namespace kelv {
 std::vector<char> EncodeTrackFile(const std::vector<TrackKey>& keys);
 
 // The keys of a whole track file. False with the reason in problem, and keys untouched, when the
-// bytes are not one: shorter or longer than the count says, rows not ascending, an interpolation
-// past ramp, a value that is not a finite number.
+// bytes are not one: shorter or longer than the count says, more keys than a track holds
+// (MOST_KEYS_A_TRACK), rows not ascending, an interpolation past ramp, a value that is not a finite
+// number.
 bool DecodeTrackFile(std::span<const char> bytes, std::vector<TrackKey>& keys, std::string& problem);
 
 }  // namespace kelv

@@ -1,6 +1,7 @@
 #include "sync/track_list.hpp"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "core/log.hpp"
 #include "sync/protocol.hpp"
@@ -8,6 +9,8 @@
 namespace kelv {
 
 namespace {
+
+constexpr std::string_view UTF8_BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
@@ -33,7 +36,10 @@ std::string TrackNameProblem(std::string_view name) {
 }
 
 std::vector<std::string> ReadTrackList(std::string_view text, std::string_view listName) {
+  // Some editors start a UTF-8 file with a byte-order mark; it is no part of the first name.
+  if (text.starts_with(UTF8_BYTE_ORDER_MARK)) text.remove_prefix(UTF8_BYTE_ORDER_MARK.size());
   std::vector<std::string> names;
+  std::unordered_set<std::string_view> seen;  // views into text, which outlives them
   size_t lineNumber = 0;
   while (!text.empty()) {
     ++lineNumber;
@@ -42,7 +48,7 @@ std::vector<std::string> ReadTrackList(std::string_view text, std::string_view l
     text.remove_prefix(std::min(end + 1, text.size()));
     if (name.empty() || name.front() == '#') continue;
     std::string problem = TrackNameProblem(name);
-    if (problem.empty() && std::find(names.begin(), names.end(), name) != names.end()) problem = "listed twice";
+    if (problem.empty() && !seen.insert(name).second) problem = "listed twice";
     if (!problem.empty()) {
       LOG_WARN_NP << "sync: " << listName << ":" << lineNumber << ": track left out: " << problem;
       continue;

@@ -20,8 +20,9 @@ namespace kelv {
 // protocol takes.
 std::string TrackNameProblem(std::string_view name);
 
-// The names of the list, in order. A name with a problem, or one given twice, is left out with one
-// log line naming the list's line; the rest are kept.
+// The names of the list, in order. A byte-order mark at its start is skipped. A name with a
+// problem, or one given twice, is left out with one log line naming the list's line; the rest are
+// kept.
 std::vector<std::string> ReadTrackList(std::string_view text, std::string_view listName);
 
 // The file a track is saved in, beside the list.

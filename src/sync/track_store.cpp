@@ -1,6 +1,8 @@
 #include "sync/track_store.hpp"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -56,7 +58,7 @@ TrackStore TrackStore::Folder(const std::string& path) {
 bool TrackStore::Has(const std::string& name) const {
   if (!_folder.empty()) {
     std::error_code error;
-    return fs::is_regular_file(fs::path(_folder) / name, error);
+    return fs::is_regular_file(platform::PathFromUtf8(_folder) / platform::PathFromUtf8(name), error);
   }
   // The list itself is always packed by the data build.
   return name == TRACK_LIST_NAME || std::find(_packed.begin(), _packed.end(), name) != _packed.end();
@@ -103,21 +105,29 @@ bool SaveTracks(const std::vector<SyncTrack>& tracks, const std::string& folder,
   for (const SyncTrack& track : tracks) {
     const fs::path path = platform::PathFromUtf8(folder) / platform::PathFromUtf8(TrackFileName(track.name));
     const std::vector<char> bytes = EncodeTrackFile(track.keys);
-    // Written beside and renamed into place, so a reader never sees half a file.
+    // Written beside and renamed into place, so a reader never sees half a file. The bytes reach
+    // the file when it closes (a full disk or a size limit shows only there), so the file is closed
+    // and checked before the rename: a failed write leaves the file that was there.
     fs::path partial = path;
     partial += ".partial";
-    {
-      std::ofstream file(partial, std::ios::binary | std::ios::trunc);
-      file.write(bytes.data(), std::streamsize(bytes.size()));
-      ok = ok && file.good();
-      if (!file.good()) {
-        LOG_WARN_NP << "sync: cannot write " << platform::Utf8FromPath(partial);
-        continue;
-      }
+    std::ofstream file;
+    errno = 0;
+    file.open(partial, std::ios::binary | std::ios::trunc);
+    const bool made = file.is_open();  // else what stands at that name is not ours to remove
+    if (file) file.write(bytes.data(), std::streamsize(bytes.size()));
+    if (file) file.close();
+    if (!file) {
+      const std::string why = errno != 0 ? std::strerror(errno) : "the write failed";
+      file.close();
+      if (made) fs::remove(partial, error);
+      LOG_WARN_NP << "sync: cannot write " << platform::Utf8FromPath(path) << " (" << why << "); what was there is kept";
+      ok = false;
+      continue;
     }
     fs::rename(partial, path, error);
     if (error) {
-      LOG_WARN_NP << "sync: cannot write " << platform::Utf8FromPath(path) << " (" << error.message() << ")";
+      LOG_WARN_NP << "sync: cannot write " << platform::Utf8FromPath(path) << " (" << error.message()
+                  << "); what was there is kept";
       fs::remove(partial, error);
       ok = false;
       continue;

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -51,6 +52,11 @@ void main() {
   vUv = vec2(p.x * 0.5 + 0.5, 0.5 - p.y * 0.5);
 }
 )";
+
+// Most drivers hand a freed OpenGL name out again at once; Mesa does when asked, before its first
+// context, so that whatever the layer remembers by name meets names that come back, as on those
+// drivers. (A setting already in the environment stands.)
+inline const bool NAMES_COME_BACK = setenv("force_gl_names_reuse", "true", 0) == 0;
 
 class GpuTest : public ::testing::Test {
  public:

@@ -80,6 +80,8 @@ TEST_P(PipelineMismatchTest, IsLoggedOnceAndDrawsNothing) {
   ErrorLog log;
   _context->Draw(6, 0);
   _context->Draw(6, 0);
+  _context->InvalidateGlState();  // checked again (as after every present), not reported again
+  _context->Draw(6, 0);
   ASSERT_EQ(log._texts.size(), 1u);
   EXPECT_NE(log._texts[0].find(c.reason), std::string::npos) << log._texts[0];
   EXPECT_EQ(_device->ErrorCount(), 1u);  // the skipped draws raised no OpenGL error of their own

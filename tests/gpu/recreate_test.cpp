@@ -2,15 +2,17 @@
 // the allocator a freed address, so a new object can look like the old one to whatever remembers
 // names or addresses. Each case draws bundle A into one target (every binding is remembered then),
 // releases one of its objects, makes another of the kind that takes the freed name or address,
-// binds it and draws into the fixture's target: the pixel must show the new object. A case whose
-// new object got a fresh name (a driver that never gives names out again) shows nothing and is
-// skipped.
+// binds it and draws into the fixture's target: the pixel must show the new object. The freed name
+// comes back from the driver (gpu_fixture.hpp), or for vertex arrays from a table of names over it
+// (reused_vertex_array_names.hpp); the freed address from the allocator (ReusedAddress).
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <ostream>
 
 #include "gpu/bundle_fixture.hpp"
+#include "gpu/reused_vertex_array_names.hpp"
 
 namespace kelv::gpu {
 namespace {
@@ -56,6 +58,18 @@ class ReusedAddress {
 
 class RecreateTest : public BundleTest, public ::testing::WithParamInterface<RecreateCase> {
  public:
+  // The bundles' vertex arrays are named through the table.
+  void SetUp() override {
+    BundleTest::SetUp();
+    _names = std::make_unique<ReusedVertexArrayNames>();
+    _device->Release(_layout);
+    ASSERT_TRUE(MakeLayout(&_layout));
+  }
+  void TearDown() override {
+    BundleTest::TearDown();
+    _names.reset();
+  }
+
   Identities ReplaceVertices() {
     const uintptr_t freed = _a.vertices->_glBuffer;
     _device->Release(_a.vertices);
@@ -115,6 +129,7 @@ class RecreateTest : public BundleTest, public ::testing::WithParamInterface<Rec
   }
 
  protected:
+  std::unique_ptr<ReusedVertexArrayNames> _names;
   Bundle _a;
 };
 
@@ -130,8 +145,7 @@ TEST_P(RecreateTest, TheNewObjectIsBound) {
   ASSERT_EQ(Pixel(L, Y, firstTexture), A_COLOUR);
 
   const Identities identities = (this->*GetParam().replace)();
-  if (identities.taken != identities.freed)
-    GTEST_SKIP() << "the new object got another name or address than the one freed, so nothing is shown";
+  ASSERT_EQ(identities.taken, identities.freed) << "the new object must take the freed name or address";
   Bind(_a);
   _context->OMSetRenderTargets(1, &_rtv, _dsv);
   _context->Draw(_a.vertexCount, 0);
@@ -195,8 +209,7 @@ TEST_F(GpuTest, AShaderMadeAtTheAddressOfARefusedOneIsCheckedAgain) {
     _device->Release(refused);
     ASSERT_TRUE(_device->CreateGeometryShader(triangles.data(), triangles.size(), nullptr, &usable));
   }
-  if (Address(usable) != freed)
-    GTEST_SKIP() << "the new shader did not get the freed address, so nothing is shown";
+  ASSERT_EQ(Address(usable), freed) << "the new shader must take the freed address";
   _context->GSSetShader(usable);
   _context->Draw(6, 0);
   EXPECT_EQ(Pixel(8, 8), (Rgba{0, 255, 0, 255}));

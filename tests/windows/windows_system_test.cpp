@@ -111,6 +111,30 @@ const LettersCase LETTERS_CASES[] = {{"started_there", true}, {"named_from_elsew
 INSTANTIATE_TEST_SUITE_P(Names, WindowsLetters, testing::ValuesIn(LETTERS_CASES),
                          [](const testing::TestParamInfo<LettersCase>& info) { return info.param.name; });
 
+// Tuning from sources in a folder so named: the track list there, and the track files beside it, are
+// found (a list not found would leave the demo without tracks, without a word).
+TEST(WindowsTrackLetters, TheTrackListOfSuchAFolderIsFound) {
+  const std::string base = FreshDirectory("windows_track_letters");
+  const std::string data = base + "/Daten-" + LETTERS;
+  fs::create_directories(data + "/sync");
+  for (const char* folder : {"blackboard", "shaders"}) {
+    fs::copy(std::string(ORVANE_SOURCE_DIR) + "/data/" + folder, data + "/" + folder, fs::copy_options::recursive);
+  }
+  std::ofstream(data + "/sync/tracks.txt", std::ios::binary) << "intro.textSize\nintro.textRight\n";
+  // One key: row 0, value 1.0, step (the count, then row, value and interpolation, little-endian).
+  const char key[] = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, char(0x80), 0x3f, 0};
+  std::ofstream(data + "/sync/intro.textSize.track", std::ios::binary).write(key, sizeof key);
+
+  const RunResult run = RunWindows(ORVANE_WINDOWS_DIR, "wine orvane.exe --live '" + OnZ(data) + "' --capture '" +
+                                                           OnZ(base) + "/frames' --size 160x90 --fps 2 --from 1 --to 2");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  const size_t line = run.output.find("sync: 2 tracks from ");
+  ASSERT_NE(line, std::string::npos) << run.output;
+  const std::string said = run.output.substr(line, run.output.find('\n', line) - line);
+  EXPECT_NE(said.find(LETTERS), std::string::npos) << said;
+  EXPECT_NE(said.find(", 1 with keys"), std::string::npos) << said;
+}
+
 // What the command line answers reaches the person who typed it. At a prompt (the probe under a
 // terminal of its own, as a console of Wine's) the program starts with no standard handles, as a
 // GUI program does on Windows; redirected there, the file gets it and the console nothing; started

@@ -30,6 +30,10 @@ printf 'namespace a {\n  float x = 1;\n}\n' > "$work/parts/10_a.bb"
 printf 'namespace b\n{\n  float y 2;\n}\n' > "$work/parts/20_b.bb"
 out=$("$bb" check "$work/parts" 2>&1) && fail "a part that does not parse exits 0"
 case "$out" in *"20_b.bb:3: error: expected"*) ;; *) fail "check names the part and line: '$out'" ;; esac
+# An expression with a "(" never closed fails the build's check too, named with its part and line.
+printf 'namespace b\n{\n  float y = 2;\n  expr e = "0.45 + 0.35 * sin(t * 1.7";\n}\n' > "$work/parts/20_b.bb"
+out=$("$bb" check "$work/parts" 2>&1) && fail "an unclosed parenthesis passes the check"
+case "$out" in *"20_b.bb:4: error: expression b.e leaves a \"(\" unclosed"*) ;; *) fail "check names the expression: '$out'" ;; esac
 rm "$work/parts/20_b.bb"
 "$bb" check "$work/parts" || fail "parts that parse are refused"
 

@@ -15,9 +15,6 @@ namespace kelv::platform {
 using INT_PTR = intptr_t;
 using DLGPROC = INT_PTR (*)(HWND dialog, uint32_t message, WPARAM wParam, LPARAM lParam);
 
-constexpr INT_PTR IDOK = 1;
-constexpr INT_PTR IDCANCEL = 2;
-
 // WM_COMMAND notification codes (high word of wParam).
 constexpr uint16_t BN_CLICKED = 0;
 constexpr uint16_t CBN_SELCHANGE = 1;
@@ -91,10 +88,5 @@ LRESULT SendDlgItemMessage(HWND dialog, int id, uint32_t message, WPARAM wParam,
 // A check box's state (BST_CHECKED / BST_UNCHECKED) and setting it, by id.
 uint32_t IsDlgButtonChecked(HWND dialog, int id);
 bool CheckDlgButton(HWND dialog, int id, uint32_t check);
-
-// The primary display's size in pixels, 0 when unknown.
-constexpr int SM_CXSCREEN = 0;
-constexpr int SM_CYSCREEN = 1;
-int GetSystemMetrics(int index);
 
 }  // namespace kelv::platform

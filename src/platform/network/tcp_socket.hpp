@@ -3,20 +3,23 @@
 // reads and writes that take what is there and return at once. The demo talks to a sync-tracker
 // editor this way between two frames, so a slow or absent editor never holds a frame up.
 //
-//   TcpAddress address;
-//   if (!ResolveTcpAddress("localhost", 1338, address, error)) ...   // once: a name may take a while
+//   std::vector<TcpAddress> addresses;
+//   if (!ResolveTcpAddresses("localhost", 1338, addresses, error)) ... // once: a name may take a while
 //   TcpSocket socket;
-//   socket.Connect(address, error);                                    // returns at once
+//   socket.Connect(addresses[0], error);                                // returns at once
 //   ... every frame:
 //   if (socket.Status() == TcpSocket::CONNECTING) socket.PollConnect(error);
 //   const int64_t got = socket.Receive(buffer, sizeof buffer, error);  // 0: nothing yet; -1: gone
 //
-// A listener on the loopback stands in for the editor in tests. Main thread only.
+// A name may stand for several addresses (localhost: ::1 and 127.0.0.1), and a program may listen on
+// one of them only; the caller tries each in turn. A listener on the loopback stands in for the
+// editor in tests. Main thread only.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kelv::platform {
 
@@ -27,10 +30,10 @@ struct TcpAddress {
   std::string text;  // "127.0.0.1:1338"
 };
 
-// Looks host up (a name or a numeric address; empty means localhost) and takes its first IPv4 or
-// IPv6 address. May wait on a name server: call it at start-up, not every frame. False with the
-// reason in error.
-bool ResolveTcpAddress(const std::string& host, uint16_t port, TcpAddress& out, std::string& error);
+// Looks host up (a name or a numeric address; empty means localhost): every IPv4 and IPv6 address
+// it has, in the order the system prefers them. May wait on a name server: call it at start-up, not
+// every frame. False with the reason in error (out untouched), also when it has none.
+bool ResolveTcpAddresses(const std::string& host, uint16_t port, std::vector<TcpAddress>& out, std::string& error);
 
 class TcpSocket {
  public:

@@ -1,5 +1,7 @@
 #include "platform/network/tcp_socket.hpp"
 
+#include "platform/network/socket_calls.hpp"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
@@ -41,70 +43,65 @@ std::string AddressText(const sockaddr* address) {
 
 }  // namespace
 
-bool ResolveTcpAddress(const std::string& host, uint16_t port, TcpAddress& out, std::string& error) {
+namespace socket_calls {
+
+bool Start(std::string&) { return true; }
+
+bool LookUp(const std::string& name, uint16_t port, std::vector<TcpAddress>& found, std::string& error) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  const std::string name = host.empty() ? "localhost" : host;
-  const int status = getaddrinfo(name.c_str(), std::to_string(port).c_str(), &hints, &found);
+  addrinfo* list = nullptr;
+  const int status = getaddrinfo(name.c_str(), std::to_string(port).c_str(), &hints, &list);
   if (status != 0) {
-    error = "cannot look up " + name + " (" + gai_strerror(status) + ")";
+    error = gai_strerror(status);
     return false;
   }
-  bool ok = false;
-  for (const addrinfo* a = found; a && !ok; a = a->ai_next) {
-    if ((a->ai_family != AF_INET && a->ai_family != AF_INET6) || a->ai_addrlen > out.bytes.size()) continue;
-    std::memcpy(out.bytes.data(), a->ai_addr, a->ai_addrlen);
-    out.length = uint32_t(a->ai_addrlen);
-    out.text = AddressText(a->ai_addr);
-    ok = true;
+  for (const addrinfo* a = list; a; a = a->ai_next) {
+    if ((a->ai_family != AF_INET && a->ai_family != AF_INET6) || a->ai_addrlen > sizeof(TcpAddress::bytes)) continue;
+    TcpAddress& address = found.emplace_back();
+    std::memcpy(address.bytes.data(), a->ai_addr, a->ai_addrlen);
+    address.length = uint32_t(a->ai_addrlen);
+    address.text = AddressText(a->ai_addr);
   }
-  freeaddrinfo(found);
-  if (!ok) error = name + " has no IPv4 or IPv6 address";
-  return ok;
+  freeaddrinfo(list);
+  return true;
 }
 
-TcpSocket::~TcpSocket() { Close(); }
-
-bool TcpSocket::Connect(const TcpAddress& address, std::string& error) {
-  Close();
+intptr_t Open(const TcpAddress& address, std::string& error) {
   const auto* target = reinterpret_cast<const sockaddr*>(address.bytes.data());
   const int fd = socket(target->sa_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) {
     error = "cannot make a socket (" + SystemError(errno) + ")";
-    return false;
+    return -1;
   }
   SendAtOnce(fd);
-  _handle = fd;
-  if (connect(fd, target, socklen_t(address.length)) == 0) {
-    _state = CONNECTED;
-    return true;
-  }
-  if (errno == EINPROGRESS) {
-    _state = CONNECTING;
-    return true;
-  }
-  error = SystemError(errno);
-  Close();
-  return false;
+  return fd;
 }
 
-TcpSocket::State TcpSocket::PollConnect(std::string& error) {
-  if (_state != CONNECTING) return _state;
-  pollfd entry{int(_handle), POLLOUT, 0};
-  if (poll(&entry, 1, 0) == 0) return CONNECTING;
+Begun BeginConnect(intptr_t socket, const TcpAddress& address, std::string& error) {
+  if (connect(int(socket), reinterpret_cast<const sockaddr*>(address.bytes.data()), socklen_t(address.length)) == 0) {
+    return Begun::CONNECTED;
+  }
+  if (errno == EINPROGRESS) return Begun::CONNECTING;
+  error = SystemError(errno);
+  return Begun::FAILED;
+}
+
+Outcome ConnectOutcome(intptr_t socket, std::string& error) {
+  pollfd entry{int(socket), POLLOUT, 0};
+  if (poll(&entry, 1, 0) == 0) return Outcome::PENDING;
   int code = 0;
   socklen_t length = sizeof code;
-  if (getsockopt(int(_handle), SOL_SOCKET, SO_ERROR, &code, &length) != 0) code = errno;
-  if (code != 0) {
-    error = SystemError(code);
-    Close();
-    return CLOSED;
-  }
-  _state = CONNECTED;
-  return CONNECTED;
+  if (getsockopt(int(socket), SOL_SOCKET, SO_ERROR, &code, &length) != 0) code = errno;
+  if (code == 0) return Outcome::CONNECTED;
+  error = SystemError(code);
+  return Outcome::FAILED;
 }
+
+void Close(intptr_t socket) { close(int(socket)); }
+
+}  // namespace socket_calls
 
 int64_t TcpSocket::Send(const void* data, size_t size, std::string& error) {
   if (_state != CONNECTED) {
@@ -134,14 +131,6 @@ int64_t TcpSocket::Receive(void* data, size_t size, std::string& error) {
   error = SystemError(errno);
   return -1;
 }
-
-void TcpSocket::Close() {
-  if (_handle >= 0) close(int(_handle));
-  _handle = -1;
-  _state = CLOSED;
-}
-
-TcpListener::~TcpListener() { Close(); }
 
 bool TcpListener::Listen(uint16_t port, std::string& error) {
   Close();
@@ -177,12 +166,6 @@ bool TcpListener::Accept(TcpSocket& connection) {
   connection._handle = fd;
   connection._state = TcpSocket::CONNECTED;
   return true;
-}
-
-void TcpListener::Close() {
-  if (_handle >= 0) close(int(_handle));
-  _handle = -1;
-  _port = 0;
 }
 
 }  // namespace kelv::platform

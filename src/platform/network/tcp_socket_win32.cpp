@@ -1,5 +1,7 @@
 #include "platform/network/tcp_socket.hpp"
 
+#include "platform/network/socket_calls.hpp"
+
 #include <cstring>
 #include <mutex>
 
@@ -64,84 +66,77 @@ std::string AddressText(const sockaddr* address, int length) {
 
 }  // namespace
 
-bool ResolveTcpAddress(const std::string& host, uint16_t port, TcpAddress& out, std::string& error) {
-  if (!StartWinsock(error)) return false;
+namespace socket_calls {
+
+bool Start(std::string& error) { return StartWinsock(error); }
+
+bool LookUp(const std::string& name, uint16_t port, std::vector<TcpAddress>& found, std::string& error) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  const std::string name = host.empty() ? "localhost" : host;
-  const int status = getaddrinfo(name.c_str(), std::to_string(port).c_str(), &hints, &found);
+  addrinfo* list = nullptr;
+  const int status = getaddrinfo(name.c_str(), std::to_string(port).c_str(), &hints, &list);
   if (status != 0) {
-    error = "cannot look up " + name + " (" + SystemError(status) + ")";
+    error = SystemError(status);
     return false;
   }
-  bool ok = false;
-  for (const addrinfo* a = found; a && !ok; a = a->ai_next) {
-    if ((a->ai_family != AF_INET && a->ai_family != AF_INET6) || a->ai_addrlen > out.bytes.size()) continue;
-    std::memcpy(out.bytes.data(), a->ai_addr, a->ai_addrlen);
-    out.length = uint32_t(a->ai_addrlen);
-    out.text = AddressText(a->ai_addr, int(a->ai_addrlen));
-    ok = true;
+  for (const addrinfo* a = list; a; a = a->ai_next) {
+    if ((a->ai_family != AF_INET && a->ai_family != AF_INET6) || a->ai_addrlen > sizeof(TcpAddress::bytes)) continue;
+    TcpAddress& address = found.emplace_back();
+    std::memcpy(address.bytes.data(), a->ai_addr, a->ai_addrlen);
+    address.length = uint32_t(a->ai_addrlen);
+    address.text = AddressText(a->ai_addr, int(a->ai_addrlen));
   }
-  freeaddrinfo(found);
-  if (!ok) error = name + " has no IPv4 or IPv6 address";
-  return ok;
+  freeaddrinfo(list);
+  return true;
 }
 
-TcpSocket::~TcpSocket() { Close(); }
-
-bool TcpSocket::Connect(const TcpAddress& address, std::string& error) {
-  Close();
-  if (!StartWinsock(error)) return false;
+intptr_t Open(const TcpAddress& address, std::string& error) {
   const auto* target = reinterpret_cast<const sockaddr*>(address.bytes.data());
   const SOCKET s = socket(target->sa_family, SOCK_STREAM, IPPROTO_TCP);
   if (s == INVALID_SOCKET) {
     error = "cannot make a socket (" + SystemError(WSAGetLastError()) + ")";
-    return false;
+    return -1;
   }
-  _handle = intptr_t(s);
   if (!MakeNonBlocking(s)) {
     error = "cannot make the socket non-blocking (" + SystemError(WSAGetLastError()) + ")";
-    Close();
-    return false;
+    closesocket(s);
+    return -1;
   }
   SendAtOnce(s);
-  if (connect(s, target, int(address.length)) == 0) {
-    _state = CONNECTED;
-    return true;
-  }
-  const int code = WSAGetLastError();
-  if (WouldBlock(code)) {
-    _state = CONNECTING;
-    return true;
-  }
-  error = SystemError(code);
-  Close();
-  return false;
+  return intptr_t(s);
 }
 
-TcpSocket::State TcpSocket::PollConnect(std::string& error) {
-  if (_state != CONNECTING) return _state;
-  const SOCKET s = AsSocket(_handle);
+Begun BeginConnect(intptr_t socket, const TcpAddress& address, std::string& error) {
+  if (connect(AsSocket(socket), reinterpret_cast<const sockaddr*>(address.bytes.data()), int(address.length)) == 0) {
+    return Begun::CONNECTED;
+  }
+  const int code = WSAGetLastError();
+  if (WouldBlock(code)) return Begun::CONNECTING;
+  error = SystemError(code);
+  return Begun::FAILED;
+}
+
+Outcome ConnectOutcome(intptr_t socket, std::string& error) {
+  const SOCKET s = AsSocket(socket);
   fd_set writable, failed;
   FD_ZERO(&writable);
   FD_ZERO(&failed);
   FD_SET(s, &writable);
   FD_SET(s, &failed);
   timeval now{0, 0};
-  if (select(0, nullptr, &writable, &failed, &now) <= 0) return CONNECTING;
-  if (FD_ISSET(s, &failed)) {
-    int code = 0;
-    int length = sizeof code;
-    getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&code), &length);
-    error = SystemError(code != 0 ? code : WSAECONNREFUSED);
-    Close();
-    return CLOSED;
-  }
-  _state = CONNECTED;
-  return CONNECTED;
+  if (select(0, nullptr, &writable, &failed, &now) <= 0) return Outcome::PENDING;
+  if (!FD_ISSET(s, &failed)) return Outcome::CONNECTED;
+  int code = 0;
+  int length = sizeof code;
+  getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&code), &length);
+  error = SystemError(code != 0 ? code : WSAECONNREFUSED);
+  return Outcome::FAILED;
 }
+
+void Close(intptr_t socket) { closesocket(AsSocket(socket)); }
+
+}  // namespace socket_calls
 
 int64_t TcpSocket::Send(const void* data, size_t size, std::string& error) {
   if (_state != CONNECTED) {
@@ -172,14 +167,6 @@ int64_t TcpSocket::Receive(void* data, size_t size, std::string& error) {
   error = SystemError(code);
   return -1;
 }
-
-void TcpSocket::Close() {
-  if (_handle != -1) closesocket(AsSocket(_handle));
-  _handle = -1;
-  _state = CLOSED;
-}
-
-TcpListener::~TcpListener() { Close(); }
 
 bool TcpListener::Listen(uint16_t port, std::string& error) {
   Close();
@@ -215,12 +202,6 @@ bool TcpListener::Accept(TcpSocket& connection) {
   connection._handle = intptr_t(s);
   connection._state = TcpSocket::CONNECTED;
   return true;
-}
-
-void TcpListener::Close() {
-  if (_handle != -1) closesocket(AsSocket(_handle));
-  _handle = -1;
-  _port = 0;
 }
 
 }  // namespace kelv::platform

@@ -1,10 +1,11 @@
 #pragma once
 // Working directory and file status: what finding the application root and checking the command
-// line's outputs need.
+// line's outputs need; and reading a file whole from a folder that others write into.
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace kelv::platform {
 
@@ -36,6 +37,22 @@ bool IsDirectory(FILE* stream);
 
 // True when the stream goes to a terminal, where a progress line can be rewritten in place.
 bool IsTerminal(FILE* stream);
+
+// The largest source file the program reads from the production's folder while it plays (a
+// blackboard part, the sampled curves, a shader or its include): far above any real one (the curves
+// are some 128 KiB), far below what holding it would cost.
+constexpr uint64_t MAX_SOURCE_FILE_BYTES = uint64_t(64) << 20;
+
+enum class ReadOutcome { Read, Missing, Refused };
+
+// Reads the file at path whole into bytes, but only a regular file of at most maxBytes: in a
+// folder someone else writes into, a link to /dev/zero would never end, a named pipe might never
+// start, and a sparse file of gigabytes reads as that many zeros. What is not a regular file is
+// refused before it is opened, and looked at again once open (it may have been swapped in
+// between), so no read blocks. Missing when nothing is at path; Refused otherwise, with problem
+// saying why in words that follow the file's name ("is a named pipe, not a regular file").
+ReadOutcome ReadRegularFile(const std::string& utf8Path, uint64_t maxBytes, std::vector<char>& bytes,
+                            std::string& problem);
 
 // The file of the running program, which no output may overwrite; empty when the system cannot say.
 std::string ExecutablePath();

@@ -19,6 +19,11 @@ struct DisplayMode {
 // mode when the display reports no such mode). Empty without a display.
 std::vector<DisplayMode> GetDisplayModes();
 
+// The primary display's size in pixels, 0 when unknown.
+constexpr int SM_CXSCREEN = 0;
+constexpr int SM_CYSCREEN = 1;
+int GetSystemMetrics(int index);
+
 // For a program that shows no window (a capture): where no display server is named, the GL
 // context is made on a driver that needs none, rendering off screen through EGL (on the GPU where
 // its driver offers EGL, else in software), instead of each display system being tried in turn.

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/dialog/dialog.hpp"
 #include "platform/window/sdl_events.hpp"
 
 namespace kelv::platform {

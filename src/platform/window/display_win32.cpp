@@ -1,6 +1,5 @@
 // Display modes on Windows: the modes the display device lists.
 
-#include "platform/dialog/dialog.hpp"
 #include "platform/window/display.hpp"
 
 #include "platform/system/win32.hpp"  // last: see there

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/dialog/dialog.hpp"
+#include "platform/window/messages.hpp"
 
 namespace kelv::platform {
 

@@ -50,6 +50,10 @@ constexpr uint32_t WM_MBUTTONUP = 0x0208;
 constexpr uint32_t WM_MOUSEWHEEL = 0x020A;
 constexpr uint32_t WM_APP = 0x8000;
 
+// The ids of the OK and Cancel buttons, in a dialog's WM_COMMAND and as a message box's result.
+constexpr intptr_t IDOK = 1;
+constexpr intptr_t IDCANCEL = 2;
+
 // PeekMessage: leave the message in the queue or take it out.
 constexpr uint32_t PM_NOREMOVE = 0;
 constexpr uint32_t PM_REMOVE = 1;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "gpu/adapters.hpp"
-#include "platform/dialog/dialog.hpp"
+#include "platform/window/display.hpp"
 #include "platform/window/keyboard.hpp"
 #include "platform/window/sdl_events.hpp"
 #include "platform/window/window.hpp"

@@ -166,6 +166,35 @@ TEST(Blackboard, ExpressionThatFailsToTokenizeKeepsItsFirstTokens) {
   EXPECT_FLOAT_EQ(bb.GetExpr("e", 4), 8);
 }
 
+// An unclosed "(" cannot be evaluated as meant. A start-up load warns with the place and the name,
+// and keeps the expression with the value its rules give; a reload refuses the whole text.
+TEST(Blackboard, AnUnclosedParenthesisWarnsAtStartUpAndFailsAReload) {
+  const std::string text = "float a = 1;\nnamespace intro {\n  expr d = '0.45 + 0.35 * sin(t * 1.7';\n}\n";
+  const std::string reason = "expression intro.d leaves a \"(\" unclosed: '0.45 + 0.35 * sin(t * 1.7'";
+  {
+    CaptureSink sink;
+    Blackboard bb;
+    parser::ReadingFile reading("config/scratch.bb", text);
+    ASSERT_TRUE(bb.LoadFromMemory(text, nullptr));
+    EXPECT_TRUE(sink.Has(Warning, "orvane: config/scratch.bb:3:12: " + reason +
+                                      " (it is evaluated as if the \"(\" were not there)"))
+        << (sink.entries.empty() ? "no log line" : sink.entries.back().second);
+    EXPECT_FLOAT_EQ(bb.GetExpr("intro.d", 1), 0.45f + 0.35f * 1.7f);
+  }
+  Blackboard bb;
+  ASSERT_TRUE(bb.LoadFromMemory("float a = 2;", nullptr));
+  Blackboard::ParseFailure failure;
+  EXPECT_FALSE(bb.Reload(text, nullptr, &failure));
+  EXPECT_EQ(failure.offset, text.find('\''));
+  EXPECT_EQ(failure.reason, reason);
+  EXPECT_FLOAT_EQ(bb.GetFloat("a", 0), 2.0f);
+  EXPECT_EQ(bb.FindExpression("intro.d"), nullptr);
+
+  CaptureSink sink;
+  EXPECT_TRUE(bb.Reload("expr d = '0.45 + 0.35 * sin(t * 1.7)'; expr e = '1 + 2)';", nullptr, &failure));
+  EXPECT_TRUE(sink.entries.empty()) << "closed, and a \")\" that closes nothing is the evaluator's to read";
+}
+
 TEST(Blackboard, IsDirtyOncePerClientAndLoad) {
   Blackboard bb;
   int a = 0, b = 0;

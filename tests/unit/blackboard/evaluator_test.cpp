@@ -107,6 +107,27 @@ TEST(Evaluator, RecordsErrorsAndStillReturnsANumber) {
   }
 }
 
+// Whether a "(" is left open at the end, as the evaluator's unwinding sees it.
+TEST(Evaluator, ParenthesesClosedFindsAnOpenParenthesis) {
+  const std::pair<const char*, bool> cases[] = {
+      {"0.45 + 0.35 * sin(t * 1.7)", true}, {"0.45 + 0.35 * sin(t * 1.7", false},
+      {"(1 + 2", false},                   {"max(1, 2", false},
+      {"((1 + 2) * 3", false},             {"((1 + 2) * 3)", true},
+      {"1 + 2)", true},                    {") (1", false},
+      {"", true},                          {"t", true},
+  };
+  for (const auto& [text, closed] : cases) {
+    std::vector<Token> tokens;
+    ASSERT_TRUE(Tokenize(text, tokens)) << text;
+    EXPECT_EQ(ParenthesesClosed(tokens), closed) << text;
+    EvalContext context;
+    context.variables["t"] = 1;
+    Evaluator evaluator;
+    evaluator.Evaluate(tokens, context);
+    EXPECT_EQ(evaluator.ErrorText() == "Unbalanced parentheses", !closed) << text << ": as the evaluator finds";
+  }
+}
+
 TEST(Evaluator, ArityCheckCountsOperandsOfTheEnclosingExpression) {
   // min's single argument plus the 1 waiting for "+" make two values, so min runs and takes both.
   const Result r = Eval("1 + min(5)");

@@ -272,5 +272,34 @@ TEST_F(Timeline, ALoopEndingPastTheTimelineGoesBackWhenTheLastEffectHasEnded) {
   EXPECT_TRUE(a->_running);
 }
 
+// A seek of the keys (Page Down) past the end: while looping it wraps to the loop's start as the
+// clock does when it gets there, so the main loop, which asks whether the demo is over before the
+// next tick, does not end it. Without a loop the demo is over.
+TEST_F(Timeline, ASeekPastTheEndWrapsWhileLoopingAndEndsTheDemoOtherwise) {
+  Add("A", 0, 10000);
+  const struct {
+    const char* name;
+    int64_t loopStartMs, loopEndMs, seekMs, expectedMs;
+    bool finished;
+  } cases[] = {
+      {"looping, past the timeline (the loop ends past it)", 2000, 60000, 40000, 2000, false},
+      {"looping, past the timeline (the loop ends inside it)", 2000, 4000, 40000, 2000, false},
+      {"looping, at the timeline's end", 2000, 60000, 10000, 2000, false},
+      {"looping, at the loop's end", 2000, 4000, 4000, 2000, false},
+      {"looping, past the loop's end", 2000, 4000, 5000, 2000, false},
+      {"looping, inside the loop", 2000, 4000, 3000, 3000, false},
+      {"looping, before the loop", 2000, 4000, 1000, 1000, false},
+      {"not looping, past the end", 0, 0, 40000, 40000, true},
+      {"not looping, before the end", 0, 0, 9000, 9000, false},
+  };
+  Begin();
+  for (const auto& c : cases) {
+    _engine.SetLoop(c.loopStartMs * MS, c.loopEndMs * MS);
+    _engine.Seek(c.seekMs * MS);
+    EXPECT_EQ(_engine.Pos(), c.expectedMs * MS) << c.name;
+    EXPECT_EQ(_engine.IsFinished(), c.finished) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace kelv

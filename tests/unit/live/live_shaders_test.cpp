@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/awkward_files.hpp"
 #include "common/temp_folder.hpp"
 #include "core/log.hpp"
 
@@ -71,6 +72,8 @@ TEST_F(LiveShadersTest, ARefusalNamesTheFileAndLineOfTheError) {
        "a:3:b/tint.hlsl:1: error: 'undefinedName' : unknown variable ("},
       {"in an include outside the folder", "shaders/out/tint", _folder / "tint.hlsl", Source(outside),
        outside + ":1: error: 'undefinedName' : unknown variable ("},
+      {"a missing include", "shaders/out/gone", _folder / "gone.hlsl", Source("gone.hlsli"),
+       "gone.hlsl:1: error: '#include' : Could not process include directive"},
   };
   Write(_folder / "a:3:b/tint.hlsli", GOOD_INCLUDE);
   Write(outside, "static const float4 TINT = undefinedName;\n");
@@ -101,6 +104,32 @@ TEST_F(LiveShadersTest, ARefusedSourceStillListensToItsIncludes) {
   EXPECT_EQ(outcome.refusals[0].rfind("tint.hlsl:1: error:", 0), 0u) << outcome.refusals[0];
   EXPECT_TRUE(live.Uses(source));
   EXPECT_TRUE(live.Uses(include));
+}
+
+// A source or an include replaced by what is no file, or by one too large, is refused without being
+// read, with one line that names it; the old program stays, and the shader still listens to both.
+TEST_F(LiveShadersTest, ASourceOrIncludeThatIsNoFileIsRefusedWithoutReadingIt) {
+  const std::string source = Path(_folder / "tint.hlsl"), include = Path(_folder / "tint.hlsli");
+  for (const test::AwkwardFile& awkward : test::AwkwardFiles()) {
+    for (const std::string& replaced : {source, include}) {
+      const std::string shortName = fs::path(replaced).filename().string();
+      SCOPED_TRACE(std::string(awkward.name) + " for " + shortName);
+      fs::remove_all(source);
+      fs::remove_all(include);
+      Write(include, GOOD_INCLUDE);
+      Write(source, Source("tint.hlsli"));
+      LiveShaders live(_folder.string());
+      ASSERT_TRUE(Load(live, "shaders/out/tint"));
+
+      awkward.make(replaced);
+      const LiveShaders::Outcome outcome = live.Reload({replaced});
+      EXPECT_TRUE(outcome.reloaded.empty());
+      ASSERT_EQ(outcome.refusals.size(), 1u);
+      EXPECT_EQ(outcome.refusals[0], shortName + ": " + awkward.problem);
+      EXPECT_TRUE(live.Uses(source));
+      EXPECT_TRUE(live.Uses(include));
+    }
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "blackboard/blackboard.hpp"
+#include "common/awkward_files.hpp"
 #include "common/temp_folder.hpp"
 #include "core/log.hpp"
 #include "live/live_tuning.hpp"
@@ -79,6 +80,8 @@ TEST_F(LiveTuningTest, SavesReachTheGettersAndBrokenPartsKeepTheOldValues) {
       {"unknown keyword", "10_b.bb", "namespace y\n{\n  flaot b = 5;\n}\n", 2, "10_b.bb:3: error: unknown keyword"},
       {"unclosed namespace", "10_b.bb", "namespace y\n{\n  float b = 5;\n", 2,
        "10_b.bb:1: error: namespace without its closing \"}\""},
+      {"unclosed parenthesis", "10_b.bb", "namespace y\n{\n  float b = 5;\n  expr e = '0.45 + 0.35 * sin(t * 1.7';\n}\n", 2,
+       "10_b.bb:4: error: expression y.e leaves a \"(\" unclosed: '0.45 + 0.35 * sin(t * 1.7'"},
       {"fixed again", "10_b.bb", "namespace y\n{\n  float b = 6;\n}\n", 2, "reloaded 10_b.bb"},
       {"edit after", "00_a.bb", "namespace x\n{\n  float a = 3;\n}\n", 3, "reloaded 00_a.bb"},
   };
@@ -99,6 +102,41 @@ TEST_F(LiveTuningTest, SavesReachTheGettersAndBrokenPartsKeepTheOldValues) {
     EXPECT_EQ(_titles.back(), c.message);
   }
   EXPECT_FLOAT_EQ(g_Blackboard->GetFloat("y.b", 0), 6.0f);
+}
+
+// Whatever sits where a part was, a reload reads nothing of it but its status: a part that is not a
+// regular file or is too large, or reads empty (an in-place save caught between truncating and
+// writing), refuses the reload with one line, and every value stays as it was until the part is
+// mended.
+TEST_F(LiveTuningTest, APartThatIsNoFileOrReadsEmptyIsRefusedAndTheValuesStay) {
+  struct Case {
+    std::string name;
+    void (*make)(const fs::path& path);
+    std::string problem;
+  };
+  std::vector<Case> cases;
+  for (const test::AwkwardFile& awkward : test::AwkwardFiles()) cases.push_back({awkward.name, awkward.make, awkward.problem});
+  cases.push_back({"empty file", [](const fs::path& path) { Write(path, ""); }, "is empty (a save caught half-way?)"});
+  float a = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.make(_dir / "blackboard/10_b.bb");
+    Write(_dir / "blackboard/00_a.bb", "namespace x { float a = 100; }");  // a save elsewhere brings the reload
+    _lines.clear();
+    Settle();
+    EXPECT_FLOAT_EQ(g_Blackboard->GetFloat("y.b", 0), 5.0f);
+    EXPECT_FLOAT_EQ(g_Blackboard->GetFloat("x.a", 0), a) << "nothing of the refused reload is taken";
+    EXPECT_EQ(_lines, std::vector<std::string>{"live: 10_b.bb: " + c.problem});
+    EXPECT_EQ(_titles.back(), "10_b.bb: " + c.problem);
+
+    fs::remove_all(_dir / "blackboard/10_b.bb");
+    a += 1;
+    Write(_dir / "blackboard/10_b.bb", "namespace y\n{\n  float b = 5;\n}\n");
+    Write(_dir / "blackboard/00_a.bb", "namespace x { float a = " + std::to_string(a) + "; }");
+    Settle();
+    EXPECT_FLOAT_EQ(g_Blackboard->GetFloat("x.a", 0), a) << "mended, the part reloads";
+    EXPECT_EQ(_lines.back(), "live: reloaded 00_a.bb, 10_b.bb");
+  }
 }
 
 // A data file of one constant float track named "Beat-Lo" (no samples), or one cut short.
@@ -129,6 +167,29 @@ TEST_F(LiveTuningTest, CurvesAreReloadedWithTheTextAndACorruptFileKeepsTheOldOne
   EXPECT_EQ(_lines, (std::vector<std::string>{"live: reloaded scratch.dat",
                                               "live: scratch.dat: error: corrupt data file: track runs past the end",
                                               "live: reloaded scratch.dat"}));
+}
+
+// The curves file in the data folder replaced by what is no file, or by one too large, refuses the
+// reload without reading it; the curves and values in force stay.
+TEST_F(LiveTuningTest, ACurvesFileThatIsNoFileIsRefusedAndTheCurvesStay) {
+  Write(_dir / "scratch.dat", Curves(0.5f));
+  Settle();
+  ASSERT_FLOAT_EQ(g_Blackboard->GetFloat("Beat-Lo", 1), 0.5f);
+  for (const test::AwkwardFile& awkward : test::AwkwardFiles()) {
+    SCOPED_TRACE(awkward.name);
+    awkward.make(_dir / "scratch.dat");
+    Write(_dir / "blackboard/00_a.bb", "namespace x { float a = 100; }");
+    _lines.clear();
+    Settle();
+    EXPECT_FLOAT_EQ(g_Blackboard->GetFloat("Beat-Lo", 1), 0.5f);
+    EXPECT_FLOAT_EQ(g_Blackboard->GetFloat("x.a", 0), 1.0f);
+    EXPECT_EQ(_lines, std::vector<std::string>{std::string("live: scratch.dat: ") + awkward.problem});
+  }
+  fs::remove_all(_dir / "scratch.dat");
+  Write(_dir / "scratch.dat", Curves(0.75f));
+  Settle();
+  EXPECT_FLOAT_EQ(g_Blackboard->GetFloat("Beat-Lo", 1), 0.75f);
+  EXPECT_FLOAT_EQ(g_Blackboard->GetFloat("x.a", 0), 100.0f);
 }
 
 TEST_F(LiveTuningTest, ACurvesFileGoneMissingKeepsTheCurvesAndSaysSo) {

@@ -4,7 +4,11 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include <unistd.h>
+
+#include "common/awkward_files.hpp"
 #include "common/temp_folder.hpp"
 #include "platform/system/file_system.hpp"
 
@@ -90,6 +94,38 @@ TEST_F(FileSystem, ExecutableFolderHoldsTheRunningProgram) {
   ASSERT_FALSE(folder.empty());
   EXPECT_TRUE(folder.is_absolute());
   EXPECT_TRUE(fs::is_regular_file(folder / "unit_platform")) << folder;
+}
+
+// A regular file is read whole, whatever its size up to the limit; what is not one is refused
+// without being read (a link to /dev/zero never ends, a named pipe never starts), and so is a file
+// over the limit, sparse or not.
+TEST(ReadRegularFile, ReadsRegularFilesAndRefusesWhatIsNot) {
+  const fs::path path = test::TestFolder() / "source";
+  std::vector<char> bytes;
+  std::string problem;
+
+  std::ofstream(path, std::ios::binary) << "float a = 1;";
+  ASSERT_EQ(ReadRegularFile(path.string(), MAX_SOURCE_FILE_BYTES, bytes, problem), ReadOutcome::Read) << problem;
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "float a = 1;");
+  EXPECT_EQ(ReadRegularFile(path.string(), 12, bytes, problem), ReadOutcome::Read) << "exactly the limit";
+  EXPECT_EQ(ReadRegularFile(path.string(), 11, bytes, problem), ReadOutcome::Refused);
+  EXPECT_EQ(problem, "is 12 bytes, more than the 11 bytes it may be");
+
+  std::ofstream(path, std::ios::binary | std::ios::trunc).flush();
+  ASSERT_EQ(ReadRegularFile(path.string(), MAX_SOURCE_FILE_BYTES, bytes, problem), ReadOutcome::Read);
+  EXPECT_TRUE(bytes.empty()) << "an empty file reads as empty; what that means is the caller's";
+
+  fs::remove(path);
+  EXPECT_EQ(ReadRegularFile(path.string(), MAX_SOURCE_FILE_BYTES, bytes, problem), ReadOutcome::Missing);
+  EXPECT_EQ(ReadRegularFile((path / "below").string(), MAX_SOURCE_FILE_BYTES, bytes, problem), ReadOutcome::Missing);
+
+  for (const test::AwkwardFile& awkward : test::AwkwardFiles()) {
+    SCOPED_TRACE(awkward.name);
+    awkward.make(path);
+    bytes.assign(3, 'z');
+    EXPECT_EQ(ReadRegularFile(path.string(), MAX_SOURCE_FILE_BYTES, bytes, problem), ReadOutcome::Refused);
+    EXPECT_EQ(problem, awkward.problem);
+  }
 }
 
 }  // namespace

@@ -119,9 +119,17 @@ TEST(ScalarSinCos, NonFiniteAnglesGiveNaN) {
     EXPECT_TRUE(std::isnan(s)) << a;
     EXPECT_TRUE(std::isnan(c)) << a;
   }
-  float s, c;
-  ScalarSinCos(1e20f, &s, &c);  // past the int range: reduced without overflowing a conversion
-  SUCCEED();
+}
+
+// Past the int range the turns are whole at float precision and are taken as they are, not put
+// through an int that would wrap: a whole number of turns there reduces to no angle at all.
+TEST(ScalarSinCos, WholeTurnsPastTheIntRangeReduceToZero) {
+  for (float turns : {2147483648.0f, 4294967296.0f, 1099511627776.0f, 1.8e19f}) {
+    float s, c;
+    ScalarSinCos(6.2831855f * turns, &s, &c);
+    EXPECT_EQ(s, 0.0f) << turns << " turns";
+    EXPECT_EQ(c, 1.0f) << turns << " turns";
+  }
 }
 
 // --- matrices -----------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // The command reader: whole commands out of bytes in any pieces, and the streams it refuses.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -68,6 +69,25 @@ TEST(CommandReaderTest, APartialCommandWaitsForTheRest) {
   EXPECT_EQ(reader.Pending(), 0u);
 }
 
+// A key whose value is no finite number is still a whole command of its length: what follows it is
+// read as it came.
+TEST(CommandReaderTest, AKeyWithoutAFiniteValueIsReadAndTheStreamGoesOn) {
+  const float values[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                          -std::numeric_limits<float>::infinity()};
+  for (const float value : values) {
+    CommandReader::Result last;
+    const std::vector<SyncMessage> m = ReadAll(SetKeyBytes(2, 40, value, 1) + SetRowBytes(7), 1, &last);
+    ASSERT_EQ(m.size(), 2u) << value;
+    EXPECT_EQ(last, CommandReader::INCOMPLETE) << value;
+    EXPECT_EQ(m[0].command, SyncCommand::SET_KEY);
+    EXPECT_EQ(m[0].track, 2u);
+    EXPECT_EQ(m[0].key.row, 40u);
+    EXPECT_EQ(std::memcmp(&m[0].key.value, &value, 4), 0) << value;
+    EXPECT_EQ(m[1].command, SyncCommand::SET_ROW);
+    EXPECT_EQ(m[1].row, 7u);
+  }
+}
+
 TEST(CommandReaderTest, StreamsThatCannotBeTrustedAreRefusedWithTheReason) {
   const struct {
     const char* name;
@@ -77,10 +97,6 @@ TEST(CommandReaderTest, StreamsThatCannotBeTrustedAreRefusedWithTheReason) {
       {"unknown command", std::string("\x09"), "unknown command 9"},
       {"unknown after a good one", SetRowBytes(1) + "\xff", "unknown command 255"},
       {"interpolation past ramp", SetKeyBytes(0, 1, 1.0f, 4), "a key with interpolation 4"},
-      {"value not a number", SetKeyBytes(0, 1, std::numeric_limits<float>::quiet_NaN(), 0),
-       "a key whose value is not a finite number"},
-      {"value infinite", SetKeyBytes(0, 1, std::numeric_limits<float>::infinity(), 0),
-       "a key whose value is not a finite number"},
       {"pause flag", PauseBytes(2), "a pause flag of 2"},
       // Refused on its length alone: the reader does not wait for (or keep) 5000 bytes.
       {"name over 4 KiB", "\x02" + U32(5000), "a track name of 5000 bytes (at most 4096)"},

@@ -160,6 +160,14 @@ class SyncProtocol : public ::testing::Test {
     return int64_t(uint8_t(bytes[1])) << 24 | int64_t(uint8_t(bytes[2])) << 16 | int64_t(uint8_t(bytes[3])) << 8 |
            int64_t(uint8_t(bytes[4]));
   }
+  // More bytes than a connection holds at once: the demo's frames take them as they go.
+  void SendInPieces(const std::string& bytes) {
+    constexpr size_t PIECE = 16 * 1024;
+    for (size_t sent = 0; sent < bytes.size(); sent += PIECE) {
+      _editor.Send(bytes.substr(sent, PIECE));
+      Frame();
+    }
+  }
   // Frames until the effect reads a speed; false when it never does.
   bool SpeedBecomes(float speed) {
     return FramesUntil([&] { return _effect->speed == speed; });
@@ -180,6 +188,20 @@ TEST_F(SyncProtocol, HandshakeThenTheTracksInTheListsOrderThenTheRow) {
   Handshake();
   // A new connection tells the editor where the demo is, so its cursor starts there.
   EXPECT_EQ(NextReportedRow(), 0);
+}
+
+// A listed name the blackboard holds no value for is kept (the editor shows it) and warned of once.
+TEST_F(SyncProtocol, ATrackThatDrivesNothingIsSaidAtTheStart) {
+  LogLines log;
+  StartDemo();
+  EXPECT_EQ(_session->Tracks().size(), 3u);
+  const std::vector<std::string> expected = {
+      "sync: track fx.unused drives nothing: no value of that name in the blackboard"};
+  std::vector<std::string> warned;
+  for (const std::string& line : log.lines) {
+    if (line.find("drives nothing") != std::string::npos) warned.push_back(line);
+  }
+  EXPECT_EQ(warned, expected);
 }
 
 TEST_F(SyncProtocol, KeysSetAndDeletedChangeWhatTheEffectReads) {
@@ -236,6 +258,94 @@ TEST_F(SyncProtocol, SetRowSeeksTheEngineAndPausePausesIt) {
   EXPECT_EQ(NextReportedRow(), 68);  // playing: every change of row is reported
   // Rows the editor sought to are where its cursor already is: they are not sent back.
   EXPECT_EQ(_editor.inbox, "");
+}
+
+// An over-long number typed into an editor's cell becomes infinity there. The key is refused (its
+// row has no key in the demo) with one line, and the connection and the other keys stay.
+TEST_F(SyncProtocol, AKeyWithoutAFiniteValueIsRefusedWithOneLineAndTheConnectionStays) {
+  StartDemo();
+  Handshake();
+  _editor.Send(SetKeyBytes(0, 0, 0.0f, 1) + SetKeyBytes(0, 32, 8.0f, 0));
+  _counter.Set(1 * SECOND);  // row 16
+  const float values[] = {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                          std::numeric_limits<float>::quiet_NaN()};
+  float marker = 10;
+  for (const float value : values) {
+    _editor.Send(SetKeyBytes(0, 16, 100.0f, 1));
+    ASSERT_TRUE(SpeedBecomes(100.0f));
+    LogLines log;
+    // The refused key replaces the one on row 16 in the editor; a key after it still arrives.
+    _editor.Send(SetKeyBytes(0, 16, value, 1) + SetKeyBytes(1, 0, ++marker, 0));
+    ASSERT_TRUE(FramesUntil([&] { return _effect->dir.y == marker; })) << value;
+    EXPECT_EQ(_effect->speed, 4.0f) << value << ": halfway from row 0 to row 32, as the editor's other keys say";
+    EXPECT_EQ(log.lines,
+              (std::vector<std::string>{"sync: refused the key on row 16 of fx.speed: its value is not a finite number"}))
+        << value;
+    EXPECT_TRUE(_session->Client()->Connected()) << value;
+  }
+  EXPECT_EQ(_editor.closedByDemo, 0);
+  EXPECT_EQ(_editor.accepted, 1);
+}
+
+// Keys on descending rows, each put first: the most costly order. The track takes its most, says so
+// once, and still takes changes to the rows it holds; other tracks and the connection are unaffected.
+TEST_F(SyncProtocol, ATrackTakesAtMostItsKeysAndSaysSoOnce) {
+  StartDemo();
+  Handshake();
+  LogLines log;
+  const uint32_t sent = MOST_KEYS_A_TRACK + 10;
+  std::string keys;
+  for (uint32_t row = sent; row >= 1; --row) keys += SetKeyBytes(0, row, float(row), 1);
+  keys += SetKeyBytes(0, sent, -1.0f, 0) + SetKeyBytes(1, 0, -3.0f, 0);
+  SendInPieces(keys);
+  ASSERT_TRUE(FramesUntil([&] { return _effect->dir.y == -3.0f; }));
+  const std::vector<TrackKey>& held = _session->Tracks()[0].keys;
+  ASSERT_EQ(held.size(), MOST_KEYS_A_TRACK);
+  EXPECT_EQ(held.front().row, 11u) << "the keys past the most, the last sent, are the ones refused";
+  EXPECT_EQ(held.back(), (TrackKey{sent, -1.0f, Interpolation::STEP}));
+  EXPECT_EQ(log.lines, (std::vector<std::string>{"sync: fx.speed holds 8192 keys, the most a track takes; keys on "
+                                                 "new rows are refused"}));
+  EXPECT_TRUE(_session->Client()->Connected());
+}
+
+// An editor's cursor past the demo's last row (its document longer than the demo, a stray key): the
+// demo holds its last moment, or wraps to the loop's start as its clock does while looping. Looked
+// at right after the seek, before a tick, as the main loop asks whether the demo is over.
+TEST_F(SyncProtocol, AnEditorsSeekPastTheEndNeverEndsTheDemo) {
+  const int64_t end = 1000 * SECOND;  // the effect's, row 16000
+  const struct {
+    const char* name;
+    int64_t loopStart, loopEnd;
+    uint32_t row;
+    int64_t expected;
+  } cases[] = {
+      {"just past the end", 0, 0, 16001, end - 1},
+      {"at the end", 0, 0, 16000, end - 1},
+      {"the last row", 0, 0, UINT32_MAX, end - 1},
+      {"before the end", 0, 0, 15984, end - SECOND},
+      {"looping, past the timeline", 10 * SECOND, 2000 * SECOND, 20000, 10 * SECOND},
+      {"looping, past the loop and the timeline", 10 * SECOND, 20 * SECOND, 20000, 10 * SECOND},
+      {"looping, past the loop", 10 * SECOND, 20 * SECOND, 480, 10 * SECOND},
+      {"looping, inside the loop", 10 * SECOND, 20 * SECOND, 240, 15 * SECOND},
+  };
+  StartDemo();
+  Handshake();
+  for (const auto& c : cases) {
+    _engine.SetLoop(c.loopStart, c.loopEnd);
+    _engine.Seek(5 * SECOND);
+    _editor.Send(SetRowBytes(c.row));
+    for (int i = 0; i < PATIENCE && _engine.Pos() == 5 * SECOND; ++i) {
+      _now += MS;
+      _session->Frame(_engine, _now);
+      if (_engine.Pos() != 5 * SECOND) break;
+      _engine.Tick();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(_engine.Pos(), c.expected) << c.name;
+    EXPECT_FALSE(_engine.IsFinished()) << c.name;
+    _engine.Tick();
+    EXPECT_FALSE(_engine.IsFinished()) << c.name;
+  }
 }
 
 TEST_F(SyncProtocol, SavedTracksPlayBackWithoutTheEditor) {
@@ -303,6 +413,72 @@ TEST_F(SyncProtocol, APeerThatDoesNotGreetAsAnEditorIsDropped) {
   EXPECT_EQ(_editor.inbox, "") << "tracks were asked of a peer that is no editor";
 }
 
+// A name may stand for several addresses and the editor listen on one only (localhost for ::1 first,
+// an editor on IPv4): each is tried in turn, and the one that answers is the editor's.
+TEST(SyncAddresses, EachAddressIsTriedInTurn) {
+  Editor editor;  // on 127.0.0.1 only
+  uint16_t closedPort = 0;
+  {
+    platform::TcpListener gone;
+    std::string error;
+    ASSERT_TRUE(gone.Listen(0, error)) << error;
+    closedPort = gone.Port();
+  }
+  std::vector<platform::TcpAddress> addresses;
+  for (const auto& [host, port] : {std::pair<const char*, uint16_t>{"::1", editor.Port()},
+                                   {"127.0.0.1", closedPort}, {"127.0.0.1", editor.Port()}}) {
+    std::vector<platform::TcpAddress> found;
+    std::string error;
+    ASSERT_TRUE(platform::ResolveTcpAddresses(host, port, found, error)) << error;
+    ASSERT_EQ(found.size(), 1u) << host;
+    addresses.push_back(found[0]);
+  }
+  EXPECT_EQ(addresses[0].text, "[::1]:" + std::to_string(editor.Port()));
+
+  std::vector<SyncTrack> tracks = {{"fx.speed", {}}};
+  SyncClient client(tracks);
+  client.Open(addresses, "localhost:" + std::to_string(editor.Port()));
+  int64_t now = 0;
+  for (int i = 0; i < PATIENCE && editor.inbox.size() < DEMO_GREETING.size(); ++i) {
+    now += MS;
+    client.Poll(now);
+    editor.Pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(editor.Take(DEMO_GREETING.size()), "hello, synctracker!");
+  EXPECT_EQ(client.Address(), "127.0.0.1:" + std::to_string(editor.Port()));
+  EXPECT_LT(now, SyncClient::RETRY_TIME) << "found on the first attempt, not a later one";
+}
+
+// When none answers, one line says what each did.
+TEST(SyncAddresses, NoneAnsweringIsOneLineNamingEach) {
+  uint16_t closedPort = 0;
+  {
+    platform::TcpListener gone;
+    std::string error;
+    ASSERT_TRUE(gone.Listen(0, error)) << error;
+    closedPort = gone.Port();
+  }
+  std::vector<platform::TcpAddress> addresses;
+  std::string error;
+  ASSERT_TRUE(platform::ResolveTcpAddresses("127.0.0.1", closedPort, addresses, error)) << error;
+  addresses.push_back(addresses[0]);
+  std::vector<SyncTrack> tracks;
+  SyncClient client(tracks);
+  LogLines log;
+  client.Open(addresses, "editor:" + std::to_string(closedPort));
+  const std::string address = "127.0.0.1:" + std::to_string(closedPort);
+  // The clock stands still: no address runs out of time, each is refused.
+  for (int i = 0; i < PATIENCE && log.lines.size() < 2; ++i) {
+    client.Poll(MS);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(log.lines.size(), 2u);
+  EXPECT_EQ(log.lines[0], "sync: looking for the editor at " + address + ", then " + address + " (0 tracks)");
+  EXPECT_EQ(log.lines[1], "sync: no editor at editor:" + std::to_string(closedPort) + " (" + address +
+                              ": Connection refused; " + address + ": Connection refused); trying again every 2 s");
+}
+
 struct Malformed {
   const char* name;
   std::string bytes;
@@ -350,8 +526,6 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"delete_on_a_track_never_asked_for", DeleteKeyBytes(700, 0), false,
                   "a key for track 700, which was never asked for (3 were)"},
         Malformed{"interpolation_past_ramp", SetKeyBytes(0, 0, 9.0f, 9), false, "a key with interpolation 9"},
-        Malformed{"value_not_a_number", SetKeyBytes(0, 0, std::numeric_limits<float>::quiet_NaN(), 0), false,
-                  "a key whose value is not a finite number"},
         Malformed{"pause_flag_past_one", PauseBytes(7), false, "a pause flag of 7"},
         Malformed{"track_request_from_the_editor", GetTrackBytes("fx.speed"), false,
                   "it sent a track request, which only a demo sends"},

@@ -5,10 +5,13 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "blackboard/blackboard.hpp"
+#include "platform/system/utf8_path.hpp"
 #include "sync/protocol.hpp"
 #include "sync/row_timing.hpp"
 #include "sync/track.hpp"
@@ -68,6 +71,27 @@ TEST(TrackKeysTest, SetAndDeleteKeepRowsAscendingAndOneKeyARow) {
   EXPECT_EQ(track.keys, (std::vector<TrackKey>{{5, 4.0f, I::SMOOTH}, {8, 1.0f, I::LINEAR}}));
 }
 
+// Keys on rows 0, 1, 2, ...
+std::vector<TrackKey> ManyKeys(size_t count) {
+  std::vector<TrackKey> keys(count);
+  for (size_t i = 0; i < count; ++i) keys[i] = {uint32_t(i), float(i), I::LINEAR};
+  return keys;
+}
+
+TEST(TrackKeysTest, ATrackHoldsAtMostItsKeysAndStillTakesChangesToThem) {
+  SyncTrack track{"t", ManyKeys(MOST_KEYS_A_TRACK - 1)};
+  EXPECT_TRUE(track.SetKey({100000, 1.0f, I::STEP}));  // the last one it takes
+  EXPECT_FALSE(track.SetKey({0xffffffff, 2.0f, I::STEP}));
+  EXPECT_FALSE(track.SetKey({MOST_KEYS_A_TRACK - 1, 2.0f, I::STEP}));  // between two: a new row all the same
+  EXPECT_EQ(track.keys.size(), MOST_KEYS_A_TRACK);
+  EXPECT_EQ(track.keys.back(), (TrackKey{100000, 1.0f, I::STEP}));
+  EXPECT_TRUE(track.SetKey({5, -5.0f, I::RAMP}));  // a row it holds
+  EXPECT_EQ(track.keys[5], (TrackKey{5, -5.0f, I::RAMP}));
+  track.DeleteKey(5);
+  EXPECT_TRUE(track.SetKey({0xffffffff, 2.0f, I::STEP}));  // room again
+  EXPECT_EQ(track.keys.size(), MOST_KEYS_A_TRACK);
+}
+
 TEST(TrackFileTest, KeysComeBackAsTheyWentIn) {
   const std::vector<TrackKey> keys = {
       {0, -1.5f, I::STEP}, {7, 0.0f, I::LINEAR}, {300, 1e6f, I::SMOOTH}, {0xfffffffe, 3.25f, I::RAMP}};
@@ -77,6 +101,8 @@ TEST(TrackFileTest, KeysComeBackAsTheyWentIn) {
   EXPECT_EQ(read, keys);
   ASSERT_TRUE(DecodeTrackFile(EncodeTrackFile({}), read, problem)) << problem;
   EXPECT_TRUE(read.empty());
+  ASSERT_TRUE(DecodeTrackFile(EncodeTrackFile(ManyKeys(MOST_KEYS_A_TRACK)), read, problem)) << problem;
+  EXPECT_EQ(read, ManyKeys(MOST_KEYS_A_TRACK));
 }
 
 TEST(TrackFileTest, TheBytesAreLittleEndianNineAKey) {
@@ -111,6 +137,7 @@ TEST(TrackFileTest, DamagedFilesAreRefusedWithTheReasonAndLeaveTheKeys) {
       {"interpolation past ramp", with(12, 4), "key 0 has interpolation 4"},
       {"rows not ascending", with(13, 1), "key 1 (row 1) is not after the one before it"},
       {"value not a number", nan, "key 0 holds no finite value"},
+      {"more keys than a track holds", EncodeTrackFile(ManyKeys(MOST_KEYS_A_TRACK + 1)), "8193 keys, more than a track holds (8192)"},
   };
   for (const auto& c : cases) {
     std::vector<TrackKey> keys = {{9, 9.0f, I::STEP}};
@@ -127,6 +154,70 @@ TEST(TrackListTest, NamesInOrderWithoutCommentsBlanksAndSpaces) {
       ReadTrackList("# a comment\n  tunnel.speed \r\n\n\tlandscape.sunDir.y\nBeat-Lo", "tracks.txt");
   EXPECT_EQ(names, (std::vector<std::string>{"tunnel.speed", "landscape.sunDir.y", "Beat-Lo"}));
   EXPECT_TRUE(log.lines.empty());
+}
+
+TEST(TrackListTest, AByteOrderMarkIsNoPartOfTheFirstName) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"before a name", "\xEF\xBB\xBFtunnel.speed\r\nfx.a\r\n", {"tunnel.speed", "fx.a"}},
+      {"before a comment", "\xEF\xBB\xBF# tracks\nfx.a\n", {"fx.a"}},
+      {"alone", "\xEF\xBB\xBF", {}},
+  };
+  for (const auto& c : cases) {
+    test::LogLines log;
+    EXPECT_EQ(ReadTrackList(c.text, "tracks.txt"), c.names) << c.name;
+    EXPECT_TRUE(log.lines.empty()) << c.name;
+  }
+  // Further in, the bytes are part of a name as any others.
+  EXPECT_EQ(ReadTrackList("fx.a\n\xEF\xBB\xBF" "fx.b", "tracks.txt"),
+            (std::vector<std::string>{"fx.a", "\xEF\xBB\xBF" "fx.b"}));
+}
+
+// A long list is read with each name checked against the ones before it (the benchmark measures
+// how long that takes): every repeat is found, on its own line.
+TEST(TrackListTest, RepeatsInALongListAreEachLeftOutOnTheirLine) {
+  std::string text;
+  std::vector<std::string> expected;
+  for (int i = 0; i < 20000; ++i) {
+    text += "t" + std::to_string(i) + "\n";
+    expected.push_back("t" + std::to_string(i));
+  }
+  text += "t0\nt19999\n  t777 \n";
+  test::LogLines log;
+  EXPECT_EQ(ReadTrackList(text, "tracks.txt"), expected);
+  EXPECT_EQ(log.lines, (std::vector<std::string>{"sync: tracks.txt:20001: track left out: listed twice",
+                                                 "sync: tracks.txt:20002: track left out: listed twice",
+                                                 "sync: tracks.txt:20003: track left out: listed twice"}));
+}
+
+TEST(TrackTargetTest, NamesThatDriveNoValueSayWhy) {
+  Blackboard blackboard;
+  ASSERT_TRUE(blackboard.LoadFromMemory(
+      "namespace fx { float speed = 1; vec2 uv = {1, 2}; vec3 dir = {1, 2, 3}; vec4 tint = {1, 2, 3, 4}; "
+      "int count = 3; expr wobble = '0.5 + 0.5 * sin(t)'; }",
+      nullptr));
+  const struct {
+    const char* name;
+    const char* problem;
+  } cases[] = {
+      {"fx.speed", ""},
+      {"fx.uv.y", ""},
+      {"fx.dir.z", ""},
+      {"fx.tint.w", ""},
+      {"fx.dir.q", "\".q\" is no component of the vec3 fx.dir (x, y, z)"},
+      {"fx.dir.w", "\".w\" is no component of the vec3 fx.dir (x, y, z)"},
+      {"fx.uv.z", "\".z\" is no component of the vec2 fx.uv (x, y)"},
+      {"fx.dir.xy", "\".xy\" is no component of the vec3 fx.dir (x, y, z)"},
+      {"fx.wobble", "an expression, which its reads evaluate whatever a track says"},
+      {"fx.count", "an integer, which no track drives"},
+      {"fx.dir", "a vec3: a track drives one of its components (fx.dir.x)"},
+      {"fx.sped", "no value of that name in the blackboard"},
+      {"fx.speed.x", "no value of that name in the blackboard"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TrackTargetProblem(blackboard, c.name), c.problem) << c.name;
 }
 
 TEST(TrackListTest, NamesThatCannotBeFileNamesAreLeftOutOneLineEach) {
@@ -181,6 +272,49 @@ TEST(TrackStoreTest, EachListedTrackTakesItsFileAndADamagedFileIsSaidOnce) {
 
   std::filesystem::remove(folder / "tracks.txt");
   EXPECT_TRUE(LoadTracks(store).empty());  // no list, no tracks
+}
+
+// Folder names in letters the ANSI code page holds and ones it does not: on Windows the list and
+// the tracks are found through the same UTF-8 paths as everything else.
+TEST(TrackStoreTest, AFolderNamedInAnyLettersHoldsItsListAndTracks) {
+  const std::string folder = platform::Utf8FromPath(test::TestFolder()) + "/Spuren-Ångström-Ωμέγα";
+  const std::vector<SyncTrack> tracks = {{"fx.a", {{2, 1.5f, I::SMOOTH}}}, {"fx.b", {}}};
+  ASSERT_TRUE(SaveTracks(tracks, folder));
+  const std::string list = "fx.a\nfx.b\n";
+  std::ofstream(platform::PathFromUtf8(folder + "/tracks.txt"), std::ios::binary) << list;
+
+  const TrackStore store = TrackStore::Folder(folder);
+  EXPECT_TRUE(store.Has("tracks.txt"));
+  EXPECT_TRUE(store.Has("fx.a.track"));
+  EXPECT_FALSE(store.Has("fx.c.track"));
+  const std::vector<SyncTrack> loaded = LoadTracks(store);
+  ASSERT_EQ(loaded.size(), 2u);
+  EXPECT_EQ(loaded[0].keys, tracks[0].keys);
+}
+
+// A write that fails keeps the file that was there and says why, in one line.
+TEST(TrackStoreTest, ASaveThatCannotWriteKeepsTheOldFileAndSaysWhy) {
+  const std::filesystem::path folder = test::TestFolder();
+  const std::vector<char> old = EncodeTrackFile({{1, 1.0f, I::STEP}});
+  std::ofstream(folder / "fx.a.track", std::ios::binary).write(old.data(), std::streamsize(old.size()));
+  // The name the new file is written under first is taken by a folder.
+  std::filesystem::create_directory(folder / "fx.a.track.partial");
+
+  test::LogLines log;
+  size_t written = 9;
+  const std::vector<SyncTrack> tracks = {{"fx.a", {{4, 4.0f, I::LINEAR}}}, {"fx.b", {{5, 5.0f, I::STEP}}}};
+  EXPECT_FALSE(SaveTracks(tracks, folder.string(), &written));
+  EXPECT_EQ(written, 1u);
+  ASSERT_EQ(log.lines.size(), 1u);
+  const std::string path = platform::Utf8FromPath(folder / "fx.a.track");
+  EXPECT_TRUE(log.lines[0].starts_with("sync: cannot write " + path + " (")) << log.lines[0];
+  EXPECT_TRUE(log.lines[0].ends_with("); what was there is kept")) << log.lines[0];
+  EXPECT_GT(log.lines[0].size(), ("sync: cannot write " + path + " (); what was there is kept").size() + 3)
+      << "no reason given: " << log.lines[0];
+  std::ifstream kept(folder / "fx.a.track", std::ios::binary);
+  EXPECT_EQ(std::vector<char>(std::istreambuf_iterator<char>(kept), {}), old);
+  EXPECT_TRUE(std::filesystem::is_directory(folder / "fx.a.track.partial")) << "what stood there is not the save's";
+  EXPECT_TRUE(std::filesystem::is_regular_file(folder / "fx.b.track"));
 }
 
 TEST(RowTimingTest, RowsFollowTheTempo) {
