@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -62,6 +64,41 @@ void ExpectCloseFrames(const std::vector<std::string>& frames, const std::vector
     const BlockDifference difference = CompareBlocks(picture, expected);
     EXPECT_LT(difference.mean, PICTURE_MEAN_TOLERANCE) << frames[i] << " against " << reference[i];
     EXPECT_LT(difference.worst, PICTURE_WORST_TOLERANCE) << frames[i] << " against " << reference[i];
+  }
+}
+
+// What the release's program asks of a machine, read from its file: only the libraries of a
+// desktop (and the two it ships), and no C library symbol newer than glibc 2.34.
+TEST(LinuxReleaseProgram, NeedsOnlyADesktopsLibrariesAndGlibc234) {
+  const fs::path archive = fs::path(ORVANE_RELEASE_DIR) / (NAME + "-linux-x86_64.tar.gz");
+  const std::string dir = FreshDirectory("unpacked");
+  const RunResult unpack = RunInBuildDir("tar -xzf " + Quoted(archive.string()) + " -C " + Quoted(dir));
+  ASSERT_EQ(unpack.exitCode, 0) << unpack.output;
+  const std::string program = Quoted(dir + "/" + NAME + "/orvane");
+
+  const RunResult needed = RunInBuildDir("readelf -d " + program + " | sed -n 's/.*(NEEDED).*\\[\\(.*\\)\\]/\\1/p'");
+  ASSERT_EQ(needed.exitCode, 0) << needed.output;
+  const std::vector<std::string> desktop = {
+      "libc.so.6", "libm.so.6", "ld-linux-x86-64.so.2", "libgcc_s.so.1", "libepoxy.so.0", "libgbm.so.1",
+      "libdrm.so.2", "libX11.so.6", "libXext.so.6", "libXcursor.so.1", "libXi.so.6", "libXfixes.so.3",
+      "libXrandr.so.2", "libXss.so.1", "libwayland-client.so.0", "libwayland-cursor.so.0",
+      "libwayland-egl.so.1", "libxkbcommon.so.0", "libasound.so.2", "libpulse.so.0", "libgtk-3.so.0",
+      "libgobject-2.0.so.0", "libglib-2.0.so.0",
+      "libsamplerate.so.0", "libdecor-0.so.0"};  // the last two in the release's lib/
+  std::istringstream lines(needed.output);
+  size_t count = 0;
+  for (std::string library; std::getline(lines, library); ++count) {
+    EXPECT_NE(std::find(desktop.begin(), desktop.end(), library), desktop.end()) << library << " is not a desktop's";
+  }
+  EXPECT_GT(count, 5u) << needed.output;
+
+  const RunResult versions = RunInBuildDir("objdump -T " + program + " | grep -o 'GLIBC_[0-9.]*' | sort -u");
+  ASSERT_EQ(versions.exitCode, 0) << versions.output;
+  std::istringstream symbols(versions.output);
+  for (std::string version; std::getline(symbols, version);) {
+    int major = 0, minor = 0;
+    ASSERT_EQ(std::sscanf(version.c_str(), "GLIBC_%d.%d", &major, &minor), 2) << version;
+    EXPECT_TRUE(major < 2 || (major == 2 && minor <= 34)) << "a symbol of " << version << " (objdump -T " << program << ")";
   }
 }
 
