@@ -278,13 +278,16 @@ SwitchScene& Switches() {
   return scene;
 }
 
-void BM_BundleSwitch_Layer(benchmark::State& state) {
+// The four passes of SwitchScene through the layer, each frame after the present's reset when
+// `afterReset`.
+void SwitchThroughTheLayer(benchmark::State& state, bool afterReset) {
   if (!GraphicsReady()) return state.SkipWithError("no Graphics");
   SwitchScene& scene = Switches();
   GraphicsContext* ctx = g_Graphics->GetGraphicsContext();
   ctx->SetRenderTarget(scene.target, ObjectHandle{});
   int64_t draws = 0;
   for (auto _ : state) {
+    if (afterReset) ctx->_context->InvalidateGlState();
     for (SwitchScene::Pass& pass : scene.passes) {
       ctx->SetBundle(pass.bundle);
       if (pass.texture) {
@@ -299,32 +302,13 @@ void BM_BundleSwitch_Layer(benchmark::State& state) {
   glFinish();
   state.SetItemsProcessed(state.iterations() * 4);
 }
+
+void BM_BundleSwitch_Layer(benchmark::State& state) { SwitchThroughTheLayer(state, false); }
 BENCHMARK(BM_BundleSwitch_Layer);
 
 // The same passes as the first of a frame, after the present forgot what OpenGL holds: every
 // binding, the targets, the vertex arrays' buffers and the verdicts on the programs handed over again.
-void BM_BundleSwitchAfterReset_Layer(benchmark::State& state) {
-  if (!GraphicsReady()) return state.SkipWithError("no Graphics");
-  SwitchScene& scene = Switches();
-  GraphicsContext* ctx = g_Graphics->GetGraphicsContext();
-  ctx->SetRenderTarget(scene.target, ObjectHandle{});
-  int64_t draws = 0;
-  for (auto _ : state) {
-    ctx->_context->InvalidateGlState();
-    for (SwitchScene::Pass& pass : scene.passes) {
-      ctx->SetBundle(pass.bundle);
-      if (pass.texture) {
-        ctx->SetShaderResource(pass.texture, Pixel);
-      } else {
-        pass.constants.Set(ctx, Vertex);
-      }
-      ctx->_context->Draw(3, 0);
-    }
-    if ((draws += 4) % DRAWS_PER_FINISH == 0) glFinish();
-  }
-  glFinish();
-  state.SetItemsProcessed(state.iterations() * 4);
-}
+void BM_BundleSwitchAfterReset_Layer(benchmark::State& state) { SwitchThroughTheLayer(state, true); }
 BENCHMARK(BM_BundleSwitchAfterReset_Layer);
 
 // What a careful renderer keeps of OpenGL's state, to call it only for what changes.

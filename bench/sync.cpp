@@ -21,7 +21,7 @@ constexpr size_t KEYS_A_FRAME = SyncClient::MOST_BYTES_A_FRAME / 14;  // a SET_K
 void BM_WorstFrameOfKeys(benchmark::State& state) {
   const uint32_t held = uint32_t(MOST_KEYS_A_TRACK - KEYS_A_FRAME);
   SyncTrack start{"t", {}};
-  for (uint32_t i = 0; i < held; ++i) start.keys.push_back({KEYS_A_FRAME + i, float(i), Interpolation::LINEAR});
+  for (uint32_t i = 0; i < held; ++i) start.keys.push_back({uint32_t(KEYS_A_FRAME + i), float(i), Interpolation::LINEAR});
   for (auto _ : state) {
     state.PauseTiming();
     SyncTrack track = start;

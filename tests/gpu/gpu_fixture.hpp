@@ -58,6 +58,24 @@ void main() {
 // drivers. (A setting already in the environment stands.)
 inline const bool NAMES_COME_BACK = setenv("force_gl_names_reuse", "true", 0) == 0;
 
+// Sample texture unit 5 as a 3-D texture in the vertex stage and as a 2-D one in the pixel stage:
+// OpenGL refuses to run the two together. Nothing bound there samples as (0, 0, 0, 1), so the
+// colour comes through where a draw runs.
+inline const char* VS_3D_UNIT5 = R"(#version 450
+layout(location = 0) in vec4 inPos;
+layout(location = 1) in vec4 inColor;
+layout(location = 0) out vec4 vColor;
+layout(binding = 5) uniform sampler3D tex;
+out gl_PerVertex { vec4 gl_Position; };
+void main() { gl_Position = inPos; vColor = inColor + textureLod(tex, vec3(0.5), 0.0); }
+)";
+inline const char* PS_2D_UNIT5 = R"(#version 450
+layout(location = 0) in vec4 vColor;
+layout(location = 0) out vec4 outColor;
+layout(binding = 5) uniform sampler2D tex;
+void main() { outColor = vColor + texture(tex, vec2(0.5)); }
+)";
+
 class GpuTest : public ::testing::Test {
  public:
   static constexpr uint32_t SIZE = 16;

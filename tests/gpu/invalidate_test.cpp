@@ -22,25 +22,6 @@ layout(binding = 16) uniform sampler2D tex;
 void main() { outColor = texture(tex, vec2(0.5)); }
 )";
 
-// With PS_UNIT5, samples texture unit 5 as another kind of texture: OpenGL refuses to run the two
-// together until one of them samples another unit. Nothing is bound at either unit, which samples
-// as (0, 0, 0, 1), so the colour comes through.
-constexpr const char* VS_3D_UNIT5 = R"(#version 450
-layout(location = 0) in vec4 inPos;
-layout(location = 1) in vec4 inColor;
-layout(location = 0) out vec4 vColor;
-layout(binding = 5) uniform sampler3D tex;
-out gl_PerVertex { vec4 gl_Position; };
-void main() { gl_Position = inPos; vColor = inColor + textureLod(tex, vec3(0.5), 0.0); }
-)";
-
-constexpr const char* PS_UNIT5 = R"(#version 450
-layout(location = 0) in vec4 vColor;
-layout(location = 0) out vec4 outColor;
-layout(binding = 5) uniform sampler2D tex;
-void main() { outColor = vColor + texture(tex, vec2(0.5)); }
-)";
-
 // Which of the layer's records the raw calls leave stale.
 enum class Stale { TextureUnit, ElementBuffer, ColourAttachment, PipelineVerdict };
 
@@ -86,7 +67,7 @@ class InvalidateTest : public GpuTest, public ::testing::WithParamInterface<Stal
     } else if (stale == Stale::PipelineVerdict) {
       _vs = MakeVs(VS_3D_UNIT5, PosColorInputs());
       _context->VSSetShader(_vs);
-      _context->PSSetShader(MakePs(PS_UNIT5));
+      _context->PSSetShader(MakePs(PS_2D_UNIT5));
       _expectedErrors = 1;  // the first draw's combination cannot run
     }
   }

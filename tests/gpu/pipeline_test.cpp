@@ -7,24 +7,6 @@
 namespace kelv::gpu {
 namespace {
 
-// Samples texture unit 5 as a 2-D texture while the vertex stage below samples it as a 3-D one:
-// OpenGL refuses to run the two together.
-constexpr const char* PS_2D_UNIT5 = R"(#version 450
-layout(location = 0) in vec4 vColor;
-layout(location = 0) out vec4 outColor;
-layout(binding = 5) uniform sampler2D tex;
-void main() { outColor = vColor + texture(tex, vec2(0.5)); }
-)";
-
-constexpr const char* VS_3D_UNIT5 = R"(#version 450
-layout(location = 0) in vec4 inPos;
-layout(location = 1) in vec4 inColor;
-layout(location = 0) out vec4 vColor;
-layout(binding = 5) uniform sampler3D tex;
-out gl_PerVertex { vec4 gl_Position; };
-void main() { gl_Position = inPos; vColor = inColor + textureLod(tex, vec3(0.5), 0.0); }
-)";
-
 // Takes lines: a point list cannot feed it.
 constexpr const char* GS_LINES = R"(#version 450
 layout(lines) in;

@@ -413,17 +413,19 @@ TEST_F(SyncProtocol, APeerThatDoesNotGreetAsAnEditorIsDropped) {
   EXPECT_EQ(_editor.inbox, "") << "tracks were asked of a peer that is no editor";
 }
 
+// A port of the loopback that nothing listens on any more: one the system gave a listener just now.
+uint16_t ClosedPort() {
+  platform::TcpListener gone;
+  std::string error;
+  return gone.Listen(0, error) ? gone.Port() : 0;
+}
+
 // A name may stand for several addresses and the editor listen on one only (localhost for ::1 first,
 // an editor on IPv4): each is tried in turn, and the one that answers is the editor's.
 TEST(SyncAddresses, EachAddressIsTriedInTurn) {
   Editor editor;  // on 127.0.0.1 only
-  uint16_t closedPort = 0;
-  {
-    platform::TcpListener gone;
-    std::string error;
-    ASSERT_TRUE(gone.Listen(0, error)) << error;
-    closedPort = gone.Port();
-  }
+  const uint16_t closedPort = ClosedPort();
+  ASSERT_NE(closedPort, 0);
   std::vector<platform::TcpAddress> addresses;
   for (const auto& [host, port] : {std::pair<const char*, uint16_t>{"::1", editor.Port()},
                                    {"127.0.0.1", closedPort}, {"127.0.0.1", editor.Port()}}) {
@@ -452,13 +454,8 @@ TEST(SyncAddresses, EachAddressIsTriedInTurn) {
 
 // When none answers, one line says what each did.
 TEST(SyncAddresses, NoneAnsweringIsOneLineNamingEach) {
-  uint16_t closedPort = 0;
-  {
-    platform::TcpListener gone;
-    std::string error;
-    ASSERT_TRUE(gone.Listen(0, error)) << error;
-    closedPort = gone.Port();
-  }
+  const uint16_t closedPort = ClosedPort();
+  ASSERT_NE(closedPort, 0);
   std::vector<platform::TcpAddress> addresses;
   std::string error;
   ASSERT_TRUE(platform::ResolveTcpAddresses("127.0.0.1", closedPort, addresses, error)) << error;
