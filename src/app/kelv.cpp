@@ -100,7 +100,7 @@ void App::ShowInTitle(const std::string& message) {
 bool App::Init(void* hinstance) {
   const int64_t start = PerformanceCounter();
   EnterScope();
-  INIT_HARD(FindAppRoot("resources.dat", _appRoot));
+  INIT_HARD(FindAppRoot("resources.dat", _appRoot, ExecutableFolder()));
   if (_appRoot.empty()) {
     MessageBox(nullptr, "Unable to find app root", "Error", MB_ICONWARNING);
     LeaveScope();
@@ -147,17 +147,14 @@ void App::StartTimeline() {
               << FormatString("%.2f", double(PerformanceCounter() - start) / second) << " s";
 }
 
-bool App::FindAppRoot(const char* filename, std::string& root) {
+bool App::FindAppRoot(const char* filename, std::string& root, const std::string& programFolder) {
   const std::string start = CurrentDirectory();
   if (start.empty()) return false;
   std::string previous;
   for (;;) {
     const std::string candidate = CurrentDirectory();
     if (candidate.empty()) return false;
-    if (candidate == previous) {  // ".." went nowhere: the file-system root
-      LOG_WARN_NP << "orvane: no " << filename << " found in " << start << " or any directory above it";
-      return false;
-    }
+    if (candidate == previous) break;  // ".." went nowhere: the file-system root
     previous = candidate;
     if (FileExists(filename) && IsRegularFile(filename)) {
       root = candidate;
@@ -171,6 +168,21 @@ bool App::FindAppRoot(const char* filename, std::string& root) {
       return false;
     }
   }
+  // Started outside the demo's folder (a file manager, a launcher, another folder): the program's
+  // own folder, as a release unpacks, then the data folder of an installation beside its bin/.
+  if (!programFolder.empty()) {
+    for (const std::string& folder : {programFolder, programFolder + "/../share/orvane"}) {
+      const std::string file = folder + "/" + filename;
+      if (IsRegularFile(file.c_str()) && SetCurrentDirectory(folder.c_str())) {
+        root = CurrentDirectory();
+        return !root.empty();
+      }
+    }
+  }
+  LOG_WARN_NP << "orvane: no " << filename << " found in " << start << " or any directory above it"
+              << (programFolder.empty() ? std::string()
+                                        : ", nor in " + programFolder + " or " + programFolder + "/../share/orvane");
+  return false;
 }
 
 bool App::LoadSettings() {
