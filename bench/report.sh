@@ -12,7 +12,11 @@
 #   - the landscape's terrain streaming and flock step on the scheduler and on one thread,
 #   - the whole demo captured into PNGs and into a video (capture throughput),
 #   - the whole demo captured to video at 640x360, 25 frames per second, with llvmpipe rasterising
-#     on the drawing thread and with its default threads.
+#     on the drawing thread and with its default threads, and on two cores (taskset -c 0,1),
+#   - per effect, a short span at 640x360, 25 fps: every thread's CPU time from /proc and stacks of
+#     the drawing thread from gdb, and from them what bounds the effect's frame on llvmpipe,
+#   - the goals of the capture work against the same figures measured at an earlier commit
+#     (bench/before.txt, written by a BEFORE_TREE run).
 # The full run takes more than half an hour of both cores with a software rasteriser; run it on a
 # quiet machine.
 #
@@ -20,6 +24,9 @@
 #   LP_NUM_THREADS=0 bench/report.sh      # everything but the threads section on the drawing thread
 #   BUILD_DIR=build-perf bench/report.sh  # another build directory inside the checkout
 #   REPORT_ONLY=1 bench/report.sh         # rewrite the report from the last run's measurements
+#   BEFORE_TREE=DIR bench/report.sh       # measure the goals' figures with DIR's build (a checkout of
+#                                         # an earlier commit, built in DIR/$BUILD_DIR) and rewrite
+#                                         # bench/before.txt; with REPORT_ONLY=1, from its last run
 #   QUICK=1 bench/report.sh               # plumbing check of this script, a few minutes: every span
 #                                         # and repetition cut short; measurements and report go to
 #                                         # BUILD_DIR/perf-report-quick/, docs/ is left alone
@@ -36,14 +43,21 @@ quick=0
 [ -n "${QUICK:-}" ] && quick=1
 measure=1
 [ -n "${REPORT_ONLY:-}" ] && measure=0
+# BEFORE_TREE: another checkout (an earlier commit) whose goal figures are measured with this
+# script's commands, in its own build directory, and written into bench/before.txt.
+before_tree=${BEFORE_TREE:-}
+[ -n "$before_tree" ] && before_tree=$(cd "$before_tree" && pwd)
+tree=${before_tree:-$root}
 
 if [ "$measure" = 1 ]; then
   [ -x /usr/bin/time ] || bash scripts/install-deps.sh
-  [ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-  cmake --build "$build" -j2 --target orvane archive bench_landscape bench_gpu
+  command -v gdb >/dev/null || { echo "report.sh: the profile needs gdb (apt-get install gdb)" >&2; exit 1; }
+  [ -f "$tree/$build/CMakeCache.txt" ] || cmake -S "$tree" -B "$tree/$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  if [ -n "$before_tree" ]; then cmake --build "$tree/$build" -j2 --target orvane archive
+  else cmake --build "$build" -j2 --target orvane archive bench_landscape bench_gpu; fi
 fi
 
-cd "$build"
+cd "$tree/$build"
 # Inside the build directory, so every command below runs as printed.
 out=perf-report
 report=$root/docs/PERFORMANCE.md
@@ -71,13 +85,16 @@ sample_fps=5      # few frames a second: the slowest effects render slowly on ll
 capture_fps=5     # the throughput captures of the whole demo
 threads_size=640x360
 threads_fps=25    # the threads section: as scripts/play.sh captures the demo
+stack_samples=10  # the profile's stacks of the drawing thread per effect
 if [ "$quick" = 1 ]; then
   sample_before=0 sample_after=0.5 startup_runs=1 bench_reps=2
+  profile_before=0 profile_after=0.4
   bench_time=" --benchmark_min_time=0.01"
   whole_span=" --from 62 --to 63"  # instead of the whole demo: one second of the plexus
   whole_text="demo time 62 s to 63 s (not the whole demo)"
 else
   sample_before=2 sample_after=1.9 startup_runs=3 bench_reps=3
+  profile_before=1.5 profile_after=2
   bench_time=""
   whole_span=""
   whole_text="the whole demo"
@@ -120,8 +137,8 @@ calc() {  # format expression a [b ...]
 
 # "met" or "not met" for a figure against an upper limit; "not measured" when there is no figure.
 verdict() {  # figure limit
-  case "$1" in
-    n/a | "") echo "not measured" ;;
+  case "$1 ${2:-}" in
+    n/a* | " "* | *" n/a" | *" ") echo "not measured" ;;
     *) awk -v v="$1" -v l="$2" 'BEGIN { print (v + 0 <= l + 0 ? "met" : "not met") }' ;;
   esac
 }
@@ -204,6 +221,10 @@ record_run() {
   sed -n 's/.*FIXED_STEP = \([0-9.]*\)f.*/\1/p' "$root/src/engine/demo_engine.hpp" >"$out/fixed_step"
   echo "${LP_NUM_THREADS-unset}" >"$out/lp_threads"
   environment_lines >"$out/environment"
+  if ./orvane --help 2>&1 | grep -q -- '--jobs'; then echo yes; else echo no; fi >"$out/jobs"
+  # Each effect's span of the timeline, "name start-s end-s".
+  sed -n 's/.*name: *"\([a-z]*\)".*start_time: *\([0-9]*\).*end_time: *\([0-9]*\).*/\1 \2 \3/p' \
+    "$root/data/archive/config/demo.gb" | awk '{ printf "%s %g %g\n", $1, $2 / 1000, $3 / 1000 }' >"$out/spans"
 }
 
 # The environment every command runs in, as shell lines a reader can paste before the commands.
@@ -257,17 +278,30 @@ measure_throughput() {
   done
 }
 
-# While a demo runs, each second: every thread of it and of ffmpeg as "demo|ffmpeg pid tid (name)
-# state ... utime stime ..." (/proc's stat lines, tagged with their process), to tell afterwards
-# which threads kept the cores busy. The last second of a thread is missed.
+# The demo processes of this build directory: other checkouts' demos may share the machine, and
+# their threads are not this run's.
+demo_pids() {
+  local pid
+  for pid in $(pgrep -x orvane || true); do
+    if [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = "$PWD/orvane" ]; then echo "$pid"; fi
+  done
+}
+
+# While a demo runs, each second: every thread of it and of its ffmpeg as "demo|ffmpeg pid tid
+# (name) state ... utime stime ..." (/proc's stat lines, tagged with their process), to tell
+# afterwards which threads kept the cores busy. The last second of a thread is missed.
 sample_threads() {  # file
-  local pid tries=0
+  local pid child tries=0
   : >"$1"
-  until pgrep -x orvane >/dev/null || [ $((tries += 1)) -gt 300 ]; do sleep 0.1; done
-  while pgrep -x orvane >/dev/null; do
+  until [ -n "$(demo_pids)" ] || [ $((tries += 1)) -gt 300 ]; do sleep 0.1; done
+  while [ -n "$(demo_pids)" ]; do
     {
-      for pid in $(pgrep -x orvane); do sed "s/^/demo $pid /" /proc/"$pid"/task/*/stat 2>/dev/null || true; done
-      for pid in $(pgrep -x ffmpeg); do sed "s/^/ffmpeg $pid /" /proc/"$pid"/task/*/stat 2>/dev/null || true; done
+      for pid in $(demo_pids); do
+        sed "s/^/demo $pid /" /proc/"$pid"/task/*/stat 2>/dev/null || true
+        for child in $(pgrep -x -P "$pid" ffmpeg || true); do
+          sed "s/^/ffmpeg $child /" /proc/"$child"/task/*/stat 2>/dev/null || true
+        done
+      done
     } >>"$1"
     sleep 1
   done
@@ -284,7 +318,143 @@ measure_threads() {
   done
 }
 
-if [ "$measure" = 1 ]; then
+# The whole demo to video at the threads section's size and rate on two of the cores, and, where
+# the demo cuts a capture into spans rendered at once (--jobs), as one process (--jobs 1).
+whole_cmd() {  # two|jobs1
+  local pin="" jobs=""
+  [ "$1" = two ] && pin="taskset -c 0,1 "
+  [ "$1" = jobs1 ] && jobs=" --jobs 1"
+  echo "env -u LP_NUM_THREADS $pin/usr/bin/time -v -o $out/whole-$1.time ./orvane --capture-video $out/whole-$1.mp4" \
+    "--size $threads_size --fps $threads_fps$jobs$whole_span > $out/whole-$1.out 2>&1"
+}
+
+measure_whole() {
+  local kind
+  for kind in two $([ "$(cat "$out/jobs")" = yes ] && echo jobs1); do
+    run "$(whole_cmd "$kind")"
+    rm -f "$out/whole-$kind.mp4"
+  done
+}
+
+# --- the profile of each effect ------------------------------------------------------------------
+# A short span inside each effect captured at the threads section's size and rate, twice: once
+# sampling every thread's CPU time from /proc, once stopping the drawing thread now and then for its
+# stack (gdb), so that the stops do not count in the first run's figures.
+profile_cmd() {  # effect cpu|stacks
+  local base="$out/profile-$1-$2"
+  echo "./orvane --capture $out/profile-frames --size $threads_size --fps $threads_fps" \
+    "--from $(calc "%g" 'x[1] - x[2]' "${middle[$1]}" "$profile_before")" \
+    "--to $(calc "%g" 'x[1] + x[2]' "${middle[$1]}" "$profile_after") --stats $base.csv > $base.out 2>&1"
+}
+
+# Waits for this build's demo to write its first frame into a folder and prints its pid; prints
+# nothing if no demo starts within 30 s or it ends first.
+first_frame() {  # folder
+  local pid="" tries=0
+  until pid=$(demo_pids | head -n 1); [ -n "$pid" ] || [ $((tries += 1)) -gt 600 ]; do sleep 0.05; done
+  while [ -n "$pid" ] && [ -d "/proc/$pid" ]; do
+    if [ -n "$(ls -A "$1" 2>/dev/null)" ]; then echo "$pid"; return 0; fi
+    sleep 0.05
+  done
+  return 0
+}
+
+# "tid role" for every thread of a demo, from gdb's stacks of them all: the drawing thread, our
+# scheduler's workers, the capture's writer and encoders, llvmpipe's rasteriser threads (named
+# llvmpipe-N), its shader cache's thread, and its unnamed threads, which run compute shaders.
+thread_roles() {  # pid
+  awk -v pid="$1" '
+    function flush() {
+      if (tid == "") return
+      if (tid == pid) role = "drawing"
+      else if (name ~ /^llvmpipe-/) role = "rasteriser"
+      else if (frames ~ /Scheduler::WorkerLoop/) role = "workers"
+      else if (frames ~ /OrderedWriter::/) role = "writer"
+      else if (name ~ /disk\$/) role = "other"
+      else if (frames ~ /swrast_dri/) role = "compute"
+      else role = "other"
+      print tid, role
+      tid = ""
+    }
+    /^Thread [0-9]+ \(Thread / {
+      flush()
+      match($0, /LWP [0-9]+/); tid = substr($0, RSTART + 4, RLENGTH - 4)
+      name = $0; sub(/^[^"]*"/, "", name); sub(/".*/, "", name)
+      frames = ""
+      next
+    }
+    /^#/ { frames = frames "\n" $0 }
+    END { flush() }'
+}
+
+# From the first frame on, every 0.1 s: "T seconds frames-written" and each thread's stat line.
+profile_threads() {  # effect
+  local pid file="$out/profile-$1.samples" frames="$out/profile-frames"
+  : >"$file"
+  : >"$out/profile-$1.roles"
+  pid=$(first_frame "$frames")
+  [ -n "$pid" ] || return 0
+  { gdb -p "$pid" -batch -ex 'thread apply all bt 40' 2>/dev/null || true; } | thread_roles "$pid" >"$out/profile-$1.roles"
+  while [ -d "/proc/$pid/task" ]; do
+    {
+      echo "T $(date +%s.%N) $(ls "$frames" 2>/dev/null | wc -l)"
+      sed 's/^/S /' /proc/"$pid"/task/*/stat 2>/dev/null || true
+    } >>"$file"
+    sleep 0.1
+  done
+}
+
+# From the first frame on, up to $stack_samples stacks of the drawing thread, each gdb attaching anew.
+profile_stacks() {  # effect
+  local pid i=0 file="$out/profile-$1.stacks"
+  : >"$file"
+  pid=$(first_frame "$out/profile-frames")
+  [ -n "$pid" ] || return 0
+  while [ -d "/proc/$pid/task" ] && [ "$i" -lt "$stack_samples" ]; do
+    i=$((i + 1))
+    { echo "SAMPLE $i"; gdb -p "$pid" -batch -ex 'thread 1' -ex bt 2>/dev/null | grep '^#' || true; } >>"$file"
+    sleep 0.05
+  done
+}
+
+measure_profile() {
+  local e kind sampler
+  for e in "${effects[@]}"; do
+    for kind in cpu stacks; do
+      rm -rf "$out/profile-frames"
+      if [ "$kind" = cpu ]; then profile_threads "$e" & else profile_stacks "$e" & fi
+      sampler=$!
+      run "$(profile_cmd "$e" "$kind")"
+      wait "$sampler" || true
+    done
+  done
+  rm -rf "$out/profile-frames"
+}
+
+# Before: only what the goals compare, with the same commands (the captures of the memory goal and
+# the landscape's frame, the start-up, the whole demo on all cores and on two).
+measure_before() {
+  local e
+  for e in "${effects[@]}"; do run "$(capture_cmd "$e" 1280x720)"; rm -rf "$out/frames"; done
+  run "$(capture_cmd landscape 640x360)"
+  rm -rf "$out/frames"
+  measure_startup
+  sample_threads "$out/threads-default.samples" &
+  run "$(threads_cmd default)"
+  wait $! || true
+  rm -f "$out/threads-default.mp4"
+  run "$(whole_cmd two)"
+  rm -f "$out/whole-two.mp4"
+}
+
+if [ -n "$before_tree" ] && [ "$measure" = 1 ]; then
+  cut -d' ' -f1-3 /proc/loadavg >"$out/load_before"
+  record_run
+  git -C "$before_tree" rev-parse --short HEAD >"$out/commit"
+  measure_before
+  cut -d' ' -f1-3 /proc/loadavg >"$out/load_after"
+  date -u '+%Y-%m-%d %H:%M UTC' >"$out/date"
+elif [ "$measure" = 1 ]; then
   cut -d' ' -f1-3 /proc/loadavg >"$out/load_before"
   started=$(date +%s)
   record_run
@@ -292,8 +462,10 @@ if [ "$measure" = 1 ]; then
   measure_startup
   for c in "${bench_cmds[@]}"; do run "$c"; done
   run "$gpu_cmd"
+  measure_profile
   measure_throughput
   measure_threads
+  measure_whole
   cut -d' ' -f1-3 /proc/loadavg >"$out/load_after"
   echo $(($(date +%s) - started)) >"$out/elapsed"
   date -u '+%Y-%m-%d %H:%M UTC' >"$out/date"
@@ -490,6 +662,86 @@ goals() {
   echo "| peak memory beyond the GPU objects and the soundtrack, largest 1280x720 capture, MiB | 150 | $beyond_max | $(verdict "$beyond_max" 150) |"
   echo "| capture loop wall time / sum of its frames' frame_ms, worst of the four captures | 1.15 | $throughput_worst | $(verdict "$throughput_worst" 1.15) |"
   echo "| bundle switches, GPU layer / raw OpenGL (BundleSwitch) | 1.2 | $switch_ratio | $(verdict "$switch_ratio" 1.2) |"
+  capture_goals
+}
+
+# Estimated seconds of a whole-demo capture in each effect: its frames at the threads section's rate
+# times its median frame in the profile (same size and rate), "effect seconds", largest first.
+effect_shares() {
+  local e start end f
+  while read -r e start end; do
+    f=$(column "$out/profile-$e-cpu.csv" "$e" '$6' | median)
+    calc "%.1f" '(x[2] - x[1]) * x[3] * x[4] / 1000' "$start" "$end" "$threads_fps" "$f" | sed "s/^/$e /"
+  done <"$out/spans" | awk '$2 != "n/a"' | sort -k2 -g -r
+}
+
+# What the profile shows in place of a whole-demo goal that is not met.
+whole_not_met() {  # wall
+  local shares sum first
+  shares=$(effect_shares)
+  sum=$(awk '{ t += $2 } END { printf "%.0f", t }' <<<"$shares")
+  if [ "$jobs" = yes ]; then
+    echo "The capture is cut into spans rendered at once (\`--jobs\`), and still takes $1 s."
+  fi
+  first=$(head -n 1 <<<"$shares" | awk '{ print $1 }')
+  printf 'At the profile'"'"'s median frame times (all cores) the demo'"'"'s frames would take about %s s: ' "$sum"
+  awk -v sum="$sum" '{ printf "%s%s %s s (%.0f %%)", (NR > 1 ? ", " : ""), $1, $2, 100 * $2 / sum } END { print ";" }' <<<"$shares"
+  [ -n "$first" ] && echo "the $first is $(profile_bound "$first")"
+}
+
+capture_goals() {
+  local b_all b_two a_all a_two land_limit
+  b_all=$(calc "%.2f" 'x[1] / x[2]' "${before[whole_all]:-n/a}" "$whole_length")
+  b_two=$(calc "%.2f" 'x[1] / x[2]' "${before[whole_two]:-n/a}" "$whole_length")
+  a_all=$(calc "%.2f" 'x[1] / x[2]' "$whole_all" "$whole_length")
+  a_two=$(calc "%.2f" 'x[1] / x[2]' "$whole_two" "$whole_length")
+  land_limit=$(calc "%.1f" '0.8 * x[1]' "${before[landscape_640]:-n/a}")
+  echo
+  echo "The capture work's goals, against the figures measured before it at the commit it started from"
+  echo "(\`bench/before.txt\`: ${before_where[prewarm]:-not measured}), with the same commands:"
+  echo
+  echo "| goal | at most | before | this run | |"
+  echo "|---|---:|---:|---:|---|"
+  echo "| ${whole_text} to video at $threads_size, $threads_fps fps, all $cores cores: wall time / the $whole_length s it lasts | 0.35 | $b_all | $a_all | $(verdict "$a_all" 0.35) |"
+  echo "| the same on two cores (\`taskset -c 0,1\`) | 1.1 | $b_two | $a_two | $(verdict "$a_two" 1.1) |"
+  echo "| start-up before the warm-up at 1280x720, s (median) | 0.3 | ${before[prewarm]:-n/a} | $prewarm_median | $(verdict "$prewarm_median" 0.3) |"
+  echo "| peak resident memory, largest 1280x720 capture, MiB | 500 | ${before[peak_1280]:-n/a} | $peak_1280 | $(verdict "$peak_1280" 500) |"
+  echo "| the landscape's frame at 640x360, median ms: 20 % shorter than before | $land_limit | ${before[landscape_640]:-n/a} | $landscape_640 | $(verdict "$landscape_640" "${land_limit}") |"
+  echo
+  if [ "$jobs" = yes ]; then
+    echo "The whole-demo captures ran with the demo's default \`--jobs\`; as one process (\`--jobs 1\`) the"
+    echo "same capture on all cores took $whole_jobs1 s ($(calc "%.2f" 'x[1] / x[2]' "$whole_jobs1" "$whole_length") of its length, $whole_jobs1_busy cores busy)."
+  else
+    echo "This build's demo has no \`--jobs\` (its \`--help\` does not list it): the span capture is not in,"
+    echo "and the whole-demo captures are one process each, as before."
+  fi
+  echo "Cores busy in the whole-demo captures: all cores $whole_all_busy (before ${before[whole_all_busy]:-n/a}), two cores $whole_two_busy (before ${before[whole_two_busy]:-n/a})."
+  echo
+  local shown=0
+  if [ "$(verdict "$a_all" 0.35)" = "not met" ]; then
+    echo "- **All cores, not met** ($whole_all s): $(whole_not_met "$whole_all" | tr '\n' ' ')"; shown=1
+  fi
+  if [ "$(verdict "$a_two" 1.1)" = "not met" ]; then
+    echo "- **Two cores, not met** ($whole_two s, $whole_two_busy cores busy): $(whole_not_met "$whole_two" | tr '\n' ' ')"; shown=1
+  fi
+  if [ "$(verdict "$prewarm_median" 0.3)" = "not met" ]; then
+    echo "- **Start-up, not met**: the runs before the warm-up took $(awk '{ printf "%s%s", (NR > 1 ? ", " : ""), $3 }' "$out/startup.txt") s; the profile does not sample the start-up."; shown=1
+  fi
+  if [ "$(verdict "$peak_1280" 500)" = "not met" ]; then
+    echo "- **Peak memory, not met** ($peak_1280 MiB, the $peak_1280_effect capture): its memory line gives $(memory_fields "$out/$peak_1280_effect-1280x720.memory" |
+      awk '{ printf "GPU buffers %s MiB, GPU textures %s MiB, soundtrack %s MiB, libraries %s MiB and the rest (the program'"'"'s data and the rasteriser'"'"'s working memory) %s MiB", $2, $3, $4, $5, $6 }')."; shown=1
+  fi
+  if [ "$(verdict "$landscape_640" "$land_limit")" = "not met" ]; then
+    echo "- **Landscape, not met** ($landscape_640 ms against ${before[landscape_640]:-n/a} ms before): in the profile it is $(profile_bound landscape)"; shown=1
+  fi
+  [ "$shown" = 1 ] && echo
+  echo '```sh'
+  threads_cmd default
+  whole_cmd two
+  [ "$jobs" = yes ] && whole_cmd jobs1
+  echo '```'
+  echo
+  echo "The start-up, memory and landscape figures come from the commands of the sections below."
 }
 
 # This run's figures beside those measured before (bench/before.txt), and the whole-demo capture on
@@ -507,9 +759,6 @@ before_after_section() {
   for setting in 0 default; do
     read -r _ _ wall[$setting] _ _ busy[$setting] _ _ <<<"${thread_row[$setting]}"
   done
-  declare -A now=([prewarm]=$prewarm_median [warmup]=$warmup_median [throughput]=$throughput_worst
-                  [draw]=$draw_ratio [switch]=$switch_ratio [whole_wall]=${wall[default]}
-                  [whole_busy]=${busy[default]})
   while IFS='|' read -r key figure value where; do
     [[ -z "$key" || "$key" == \#* ]] && continue
     echo "| $figure | $value | $where | ${now[$key]:-n/a} |"
@@ -954,6 +1203,53 @@ effect_figures() {
     "largest: $(largest_passes "$1" | grep . || echo "none timed")."
 }
 
+profile_section() {
+  local e cpu counts top f
+  echo
+  echo "## What bounds each effect on llvmpipe"
+  echo
+  echo "A span of each effect, from $profile_before s before to $profile_after s after its middle, captured at"
+  echo "$threads_size, $threads_fps frames per second into PNGs, twice. In the first run, every 0.1 s, every thread's"
+  echo "CPU time from \`/proc/PID/task/*/stat\` (utime + stime) from the first frame written to the end; the"
+  echo "threads are told apart by one gdb stack of each at the first frame: the drawing thread (the"
+  echo "first), llvmpipe's rasteriser threads (\`llvmpipe-N\`), llvmpipe's unnamed threads, which run the"
+  echo "compute shaders, our scheduler's workers, the PNG writer and its encoders, and the rest (llvmpipe's"
+  echo "shader cache). Each figure is cores: CPU seconds over the span's wall seconds. *Frame* is the"
+  echo "median \`frame_ms\` of that run's stats. In the second run, up to $stack_samples stacks of the drawing"
+  echo "thread (\`gdb -p PID -batch -ex 'thread 1' -ex bt\`), each gdb attaching anew (a fast effect's span ends after a few), each by the innermost of our"
+  echo "functions on it and what runs above it."
+  echo
+  echo "| effect | frames | frame, median ms | cores busy | drawing thread | rasteriser threads | compute threads | workers | PNG writer | other |"
+  echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+  for e in "${effects[@]}"; do
+    read -r _ fr d r c w p o t nr nc <<<"$(profile_cpu "$e")"
+    f=$(column "$out/profile-$e-cpu.csv" "$e" '$6' | median)
+    echo "| $e | $fr | $f | $t | $d | $r ($nr) | $c ($nc) | $w | $p | $o |"
+  done
+  echo
+  echo "In brackets, the number of threads of that kind. The drawing thread's stacks:"
+  echo
+  echo "| effect | stacks | draw call: vertex and geometry stages | waiting for the rasteriser | compute dispatch | our own code | read-back | other GL calls |"
+  echo "|---|---:|---:|---:|---:|---:|---:|---:|"
+  for e in "${effects[@]}"; do
+    IFS=$'\t' read -r counts top <<<"$(profile_stacks_counts "$e")"
+    echo "| $e | ${counts// / | } |"
+  done
+  echo
+  echo "A wait is a GL call with a condition variable or futex above it: the driver waits for its"
+  echo "rasteriser threads to finish a scene (before a read-back, a barrier or a draw that samples what"
+  echo "the scene draws). A dispatch counts as compute, and a read-back as a read-back, whether it runs or"
+  echo "waits."
+  echo
+  for e in "${effects[@]}"; do
+    echo "- **$e** ($(column "$out/profile-$e-cpu.csv" "$e" '$6' | median) ms a frame): $(profile_bound "$e")"
+  done
+  echo
+  echo '```sh'
+  for e in "${effects[@]}"; do profile_cmd "$e" cpu; profile_cmd "$e" stacks; done
+  echo '```'
+}
+
 over_frame_section() {
   local over=() e t
   for e in "${effects[@]}"; do
@@ -998,6 +1294,173 @@ for setting in 0 default; do
   thread_cpu[$setting]=$(thread_seconds "$out/threads-$setting.samples")
 done
 
+# --- the profile of each effect, from its samples -------------------------------------------------
+# CPU of each kind of thread over the sampled span, in cores (CPU seconds / wall seconds):
+# "wall-s frames drawing rasteriser compute workers writer other total rasteriser-threads
+# compute-threads". The span runs from the first sample (after the first frame) to the last.
+profile_cpu() {  # effect
+  local samples="$out/profile-$1.samples" roles="$out/profile-$1.roles"
+  [ -s "$samples" ] || { echo "n/a n/a n/a n/a n/a n/a n/a n/a n/a n/a n/a"; return 0; }
+  awk -v hz="$(getconf CLK_TCK)" '
+    FNR == NR { role[$1] = $2; next }
+    $1 == "T" { nb++; t[nb] = $2; fr[nb] = $3; next }
+    $1 == "S" {
+      tid = $2
+      match($0, /\(.*\)/); name = substr($0, RSTART + 1, RLENGTH - 2)
+      split(substr($0, RSTART + RLENGTH), f, " ")  # f[1] is the state; utime and stime are f[12], f[13]
+      v = f[12] + f[13]
+      if (!(tid in first)) { first[tid] = nb; start[tid] = v; nm[tid] = name }
+      last[tid] = v; seen[nb] = 1
+    }
+    END {
+      for (b = 1; b <= nb; b++) if (seen[b]) { if (!b0) b0 = b; b1 = b }
+      wall = t[b1] - t[b0]
+      if (!b0 || wall <= 0) { print "n/a n/a n/a n/a n/a n/a n/a n/a n/a n/a n/a"; exit }
+      for (tid in first) {
+        r = (tid in role) ? role[tid] : (nm[tid] ~ /^llvmpipe-/ ? "rasteriser" : "other")
+        cpu[r] += last[tid] - (first[tid] == b0 ? start[tid] : 0)
+        count[r]++; total += last[tid] - (first[tid] == b0 ? start[tid] : 0)
+      }
+      k = hz * wall
+      printf "%.1f %d %.2f %.2f %.2f %.2f %.2f %.2f %.2f %d %d\n", wall, fr[b1] - fr[b0], cpu["drawing"] / k,
+        cpu["rasteriser"] / k, cpu["compute"] / k, cpu["workers"] / k, cpu["writer"] / k, cpu["other"] / k,
+        total / k, count["rasteriser"], count["compute"]
+    }' "$roles" "$samples"
+}
+
+# Where the drawing thread was in each stack, by the innermost of our functions on it and what lies
+# above it: "stacks draw wait compute own readback other<TAB>our function most often seen running".
+#   draw: in a draw call, running llvmpipe's vertex and geometry stages (nothing waits above it);
+#   wait: in a GL call waiting for the rasteriser threads (a condition variable or futex above it);
+#   compute: in a compute dispatch or the memory barriers around it, running or waiting;
+#   readback: reading a frame back; own: our code with no driver above it; other: other GL calls.
+profile_stacks_counts() {  # effect
+  local stacks="$out/profile-$1.stacks"
+  [ -s "$stacks" ] || { printf '0 0 0 0 0 0 0\t\n'; return 0; }
+  awk '
+    function classify(   i, k, lib, waiting, fn) {
+      if (!n) return
+      k = 0
+      for (i = 1; i <= n; i++) if (line[i] ~ / kelv::/) { k = i; break }
+      lib = 0; waiting = 0
+      for (i = 1; i <= (k ? k - 1 : n); i++) {
+        if (line[i] ~ /swrast_dri|libGL|libEGL|libOpenGL|libgallium|libLLVM/) lib = 1
+        if (line[i] ~ /pthread_cond_wait|futex|sem_wait|sched_yield|nanosleep/) waiting = 1
+      }
+      fn = ""
+      if (k) { match(line[k], /kelv::[A-Za-z0-9_:~]*/); fn = substr(line[k], RSTART, RLENGTH) }
+      if (fn ~ /ReadBack|ReadTexture/) c = "readback"
+      else if (fn ~ /::Dispatch$/) c = "compute"
+      else if (fn ~ /SceneFences/) c = "wait"
+      else if (k && !lib) { c = "own"; own[fn]++ }
+      else if (waiting) c = "wait"
+      else if (fn ~ /::Draw[A-Za-z]*$/) c = "draw"
+      else c = "other"
+      count[c]++; total++; n = 0
+    }
+    /^SAMPLE/ { classify(); next }
+    /^#/ { line[++n] = $0 }
+    END {
+      classify()
+      for (f in own) if (own[f] > best) { best = own[f]; top = f }
+      printf "%d %d %d %d %d %d %d\t%s\n", total, count["draw"], count["wait"], count["compute"], count["own"],
+        count["readback"], count["other"], top
+    }' "$stacks"
+}
+
+# What bounds an effect's frame, in words, from its thread figures and its stacks.
+profile_bound() {  # effect
+  local cpu counts top
+  cpu=$(profile_cpu "$1")
+  IFS=$'\t' read -r counts top <<<"$(profile_stacks_counts "$1")"
+  awk -v cpu="$cpu" -v counts="$counts" -v top="$top" 'BEGIN {
+    split(cpu, c, " "); split(counts, s, " ")
+    n = s[1]
+    if (n == 0 || c[3] == "n/a") { print "not judged: the profile has no stacks or no thread samples."; exit }
+    label[2] = "in a draw call, running llvmpipe'"'"'s vertex and geometry stages"
+    label[3] = "waiting in a GL call for the rasteriser threads"
+    label[4] = "in a compute dispatch or the barriers around it"
+    label[5] = "in our own code" (top != "" ? " (most often " top ")" : "")
+    label[6] = "reading a frame back"
+    label[7] = "in other GL calls (state, uploads, mapping)"
+    best = 2; for (i = 3; i <= 7; i++) if (s[i] > s[best]) best = i
+    second = (best == 2 ? 3 : 2); for (i = 2; i <= 7; i++) if (i != best && s[i] > s[second]) second = i
+    if (best == 2) what = "the drawing thread: llvmpipe runs the vertex and geometry stages of every draw on it"
+    else if (best == 3) what = "the rasteriser threads: the drawing thread hands them its scenes and waits for them to finish"
+    else if (best == 4) what = "the compute dispatches: their few groups of threads run on llvmpipe'"'"'s compute threads, one group to a thread, while the drawing thread waits"
+    else if (best == 5) what = "our own code on the drawing thread"
+    else if (best == 6) what = "the read-back of each frame, where the drawing thread waits for the rasteriser threads to finish it"
+    else what = "the drawing thread'"'"'s other GL calls"
+    printf "bounded by %s. The drawing thread was busy %.0f %% of the span; of %d stacks of it, %d were %s", what, 100 * c[3], n, s[best], label[best]
+    if (s[second] > 0) printf ", %d %s", s[second], label[second]
+    printf ". The %d rasteriser threads kept %.2f cores busy together, the %d compute threads %.2f, our workers %.2f; %.2f cores in all.\n",
+      c[10], c[4], c[11], c[5], c[6], c[9]
+  }'
+}
+
+# --- the goals of the capture work: this run's figures and those measured before ------------------
+# The length of what the whole-demo captures render: the demo, or the quick run's one second.
+whole_length=$(awk '$3 > e { e = $3 } END { if (e > 0) printf "%g\n", e; else print "n/a" }' "$out/spans" 2>/dev/null || echo n/a)
+[ "$quick" = 1 ] && whole_length=1
+# "wall busy" of a timed run: wall seconds, and (user + system) / wall.
+timed_run() {  # time-file
+  local wall user sys
+  wall=$(wall_seconds "$1")
+  user=$(time_field "$1" "User time (seconds)")
+  sys=$(time_field "$1" "System time (seconds)")
+  echo "$wall $(calc "%.2f" '(x[1] + x[2]) / x[3]' "${user:-n/a}" "${sys:-n/a}" "$wall")"
+}
+read -r whole_all whole_all_busy <<<"$(timed_run "$out/threads-default.time")"
+read -r whole_two whole_two_busy <<<"$(timed_run "$out/whole-two.time")"
+read -r whole_jobs1 whole_jobs1_busy <<<"$(timed_run "$out/whole-jobs1.time")"
+peak_1280=$(for e in "${effects[@]}"; do peak_kib "$out/$e-1280x720.time"; done | largest %.0f)
+peak_1280_effect=$(for e in "${effects[@]}"; do echo "$(peak_kib "$out/$e-1280x720.time") $e"; done |
+  awk '$1 > m { m = $1; e = $2 } END { print e }')
+peak_1280=$(calc "%.0f" 'x[1] / 1024' "$peak_1280")
+landscape_640=$(column "$out/landscape-640x360.csv" landscape '$6' | median)
+jobs=$(cat "$out/jobs" 2>/dev/null || echo no)
+declare -A now=([prewarm]=$prewarm_median [warmup]=$warmup_median [whole_all]=$whole_all
+                [whole_all_busy]=$whole_all_busy [whole_two]=$whole_two [whole_two_busy]=$whole_two_busy
+                [peak_1280]=$peak_1280 [landscape_640]=$landscape_640)
+# The figures as bench/before.txt gives them, and where they were measured.
+declare -A before before_where
+if [ -f "$root/bench/before.txt" ]; then
+  while IFS='|' read -r key figure value where; do
+    [[ -z "$key" || "$key" == \#* ]] && continue
+    before[$key]=$value
+    before_where[$key]=$where
+  done <"$root/bench/before.txt"
+fi
+
+# The figures the goals compare, in bench/before.txt's lines, from a run of an earlier checkout.
+before_figures() {
+  echo "prewarm|start-up before the warm-up at 1280x720, s (median of $startup_runs)|${now[prewarm]}"
+  echo "warmup|the warm-up passes at 1280x720, s (median of $startup_runs)|${now[warmup]}"
+  echo "whole_all|${whole_text} to video at $threads_size, $threads_fps fps, all $cores cores, wall s|${now[whole_all]}"
+  echo "whole_all_busy|the same, cores busy|${now[whole_all_busy]}"
+  echo "whole_two|the same on two cores (taskset -c 0,1), wall s|${now[whole_two]}"
+  echo "whole_two_busy|the same, cores busy|${now[whole_two_busy]}"
+  echo "peak_1280|peak resident memory, largest of the six 1280x720 captures, MiB|${now[peak_1280]}"
+  echo "landscape_640|the landscape's frame at 640x360, median frame_ms|${now[landscape_640]}"
+}
+write_before() {
+  local where
+  where="$(cat "$out/commit"), $(cat "$out/cpu"), $cores cores, $(cat "$out/date")"
+  {
+    echo "# What the performance report sets its goals against: each as measured at $(cat "$out/commit"), the"
+    echo "# commit the capture work started from, by BEFORE_TREE=<a checkout of it> bench/report.sh with"
+    echo "# the report's own commands, on the report's kind of machine. Load average before and after that"
+    echo "# run: $(cat "$out/load_before"); $(cat "$out/load_after"). One per line: key|figure|value|measured."
+    before_figures | sed "s/\$/|$where/"
+  } >"$root/bench/before.txt"
+  echo "Wrote $root/bench/before.txt (measurements in $PWD/$out)"
+}
+
+if [ -n "$before_tree" ]; then
+  write_before
+  exit 0
+fi
+
 {
   header
   environment
@@ -1012,6 +1475,7 @@ done
   landscape_section
   throughput_section
   threads_section
+  profile_section
   over_frame_section
   notes
 } >"$report.new"
