@@ -1229,17 +1229,18 @@ profile_section() {
   echo
   echo "In brackets, the number of threads of that kind. The drawing thread's stacks:"
   echo
-  echo "| effect | stacks | draw call: vertex and geometry stages | waiting for the rasteriser | compute dispatch | our own code | read-back | other GL calls |"
-  echo "|---|---:|---:|---:|---:|---:|---:|---:|"
+  echo "| effect | stacks | draw call: vertex and geometry stages | waiting for the rasteriser | compute dispatch | our own code | read-back | other GL calls | our code waiting for our threads |"
+  echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|"
   for e in "${effects[@]}"; do
-    IFS=$'\t' read -r counts top <<<"$(profile_stacks_counts "$e")"
+    IFS='|' read -r counts _ <<<"$(profile_stacks_counts "$e")"
     echo "| $e | ${counts// / | } |"
   done
   echo
   echo "A wait is a GL call with a condition variable or futex above it: the driver waits for its"
   echo "rasteriser threads to finish a scene (before a read-back, a barrier or a draw that samples what"
   echo "the scene draws). A dispatch counts as compute, and a read-back as a read-back, whether it runs or"
-  echo "waits."
+  echo "waits. Our code waiting is our code with no driver above it, waiting on a condition variable: for"
+  echo "the capture's PNG encoders to take a frame (\`OrderedWriter::Push\`) or for our workers."
   echo
   for e in "${effects[@]}"; do
     echo "- **$e** ($(column "$out/profile-$e-cpu.csv" "$e" '$6' | median) ms a frame): $(profile_bound "$e")"
@@ -1329,14 +1330,16 @@ profile_cpu() {  # effect
 }
 
 # Where the drawing thread was in each stack, by the innermost of our functions on it and what lies
-# above it: "stacks draw wait compute own readback other<TAB>our function most often seen running".
+# above it: "stacks draw wait compute own readback other ownwait|our function most often seen
+# running|our function most often seen waiting".
 #   draw: in a draw call, running llvmpipe's vertex and geometry stages (nothing waits above it);
 #   wait: in a GL call waiting for the rasteriser threads (a condition variable or futex above it);
 #   compute: in a compute dispatch or the memory barriers around it, running or waiting;
-#   readback: reading a frame back; own: our code with no driver above it; other: other GL calls.
+#   readback: reading a frame back; own: our code with no driver above it; other: other GL calls;
+#   ownwait: our code waiting with no driver above it (for the capture's encoders, our workers).
 profile_stacks_counts() {  # effect
   local stacks="$out/profile-$1.stacks"
-  [ -s "$stacks" ] || { printf '0 0 0 0 0 0 0\t\n'; return 0; }
+  [ -s "$stacks" ] || { printf '0 0 0 0 0 0 0 0||\n'; return 0; }
   awk '
     function classify(   i, k, lib, waiting, fn) {
       if (!n) return
@@ -1352,6 +1355,7 @@ profile_stacks_counts() {  # effect
       if (fn ~ /ReadBack|ReadTexture/) c = "readback"
       else if (fn ~ /::Dispatch$/) c = "compute"
       else if (fn ~ /SceneFences/) c = "wait"
+      else if (k && !lib && waiting) { c = "ownwait"; ownwait[fn]++ }
       else if (k && !lib) { c = "own"; own[fn]++ }
       else if (waiting) c = "wait"
       else if (fn ~ /::Draw[A-Za-z]*$/) c = "draw"
@@ -1363,17 +1367,19 @@ profile_stacks_counts() {  # effect
     END {
       classify()
       for (f in own) if (own[f] > best) { best = own[f]; top = f }
-      printf "%d %d %d %d %d %d %d\t%s\n", total, count["draw"], count["wait"], count["compute"], count["own"],
-        count["readback"], count["other"], top
+      best = 0
+      for (f in ownwait) if (ownwait[f] > best) { best = ownwait[f]; topwait = f }
+      printf "%d %d %d %d %d %d %d %d|%s|%s\n", total, count["draw"], count["wait"], count["compute"], count["own"],
+        count["readback"], count["other"], count["ownwait"], top, topwait
     }' "$stacks"
 }
 
 # What bounds an effect's frame, in words, from its thread figures and its stacks.
 profile_bound() {  # effect
-  local cpu counts top
+  local cpu counts top topwait
   cpu=$(profile_cpu "$1")
-  IFS=$'\t' read -r counts top <<<"$(profile_stacks_counts "$1")"
-  awk -v cpu="$cpu" -v counts="$counts" -v top="$top" 'BEGIN {
+  IFS='|' read -r counts top topwait <<<"$(profile_stacks_counts "$1")"
+  awk -v cpu="$cpu" -v counts="$counts" -v top="$top" -v topwait="$topwait" 'BEGIN {
     split(cpu, c, " "); split(counts, s, " ")
     n = s[1]
     if (n == 0 || c[3] == "n/a") { print "not judged: the profile has no stacks or no thread samples."; exit }
@@ -1383,18 +1389,21 @@ profile_bound() {  # effect
     label[5] = "in our own code" (top != "" ? " (most often " top ")" : "")
     label[6] = "reading a frame back"
     label[7] = "in other GL calls (state, uploads, mapping)"
-    best = 2; for (i = 3; i <= 7; i++) if (s[i] > s[best]) best = i
-    second = (best == 2 ? 3 : 2); for (i = 2; i <= 7; i++) if (i != best && s[i] > s[second]) second = i
+    label[8] = "waiting for our own threads" (topwait != "" ? " (most often in " topwait ")" : "")
+    best = 2; for (i = 3; i <= 8; i++) if (s[i] > s[best]) best = i
+    second = (best == 2 ? 3 : 2); for (i = 2; i <= 8; i++) if (i != best && s[i] > s[second]) second = i
     if (best == 2) what = "the drawing thread: llvmpipe runs the vertex and geometry stages of every draw on it"
     else if (best == 3) what = "the rasteriser threads: the drawing thread hands them its scenes and waits for them to finish"
     else if (best == 4) what = "the compute dispatches: their few groups of threads run on llvmpipe'"'"'s compute threads, one group to a thread, while the drawing thread waits"
     else if (best == 5) what = "our own code on the drawing thread"
     else if (best == 6) what = "the read-back of each frame, where the drawing thread waits for the rasteriser threads to finish it"
-    else what = "the drawing thread'"'"'s other GL calls"
+    else if (best == 7) what = "the drawing thread'"'"'s other GL calls"
+    else if (topwait ~ /OrderedWriter/) what = "the capture'"'"'s PNG encoders: the drawing thread waits to hand them its frames"
+    else what = "our own threads, for which the drawing thread waits"
     printf "bounded by %s. The drawing thread was busy %.0f %% of the span; of %d stacks of it, %d were %s", what, 100 * c[3], n, s[best], label[best]
     if (s[second] > 0) printf ", %d %s", s[second], label[second]
-    printf ". The %d rasteriser threads kept %.2f cores busy together, the %d compute threads %.2f, our workers %.2f; %.2f cores in all.\n",
-      c[10], c[4], c[11], c[5], c[6], c[9]
+    printf ". The %d rasteriser threads kept %.2f cores busy together, the %d compute threads %.2f, our workers %.2f, the PNG writer and encoders %.2f; %.2f cores in all.\n",
+      c[10], c[4], c[11], c[5], c[6], c[7], c[9]
   }'
 }
 
