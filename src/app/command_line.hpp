@@ -8,6 +8,8 @@ namespace kelv {
 
 // The longest demo time the command line takes, in seconds.
 constexpr double MAX_SECONDS = 86400.0;
+// The most processes a capture is cut into.
+constexpr int MAX_JOBS = 256;
 
 struct CommandLine {
   bool help = false;
@@ -27,6 +29,15 @@ struct CommandLine {
   double fromSeconds = 0.0;
   double toSeconds = -1.0;   // negative: the end of the timeline
   std::string captureVideo;
+  // --jobs N: the capture cut into N spans rendered by N processes at once and joined in order; 0
+  // lets the machine's cores and memory decide, 1 renders in this process alone.
+  int jobs = 0;
+  // Hidden, given by a parallel capture to each of its processes: render only the capture's frames
+  // spanFirst .. spanEnd - 1 (spanEnd -1: to the end), after playing the frames before them
+  // without drawing; raw frames go into the folder spanSpool for the parent's video.
+  int64_t spanFirst = -1;
+  int64_t spanEnd = -1;
+  std::string spanSpool;
 
   std::string statsFile;     // --stats FILE: per-frame CPU times per effect
 
