@@ -9,13 +9,13 @@
 namespace kelv {
 
 inline std::string FramePath(const std::string& dir, int64_t index) {
-  char name[32];
+  char name[48];
   std::snprintf(name, sizeof name, "/frame_%05lld.png", static_cast<long long>(index));
   return dir + name;
 }
 
 inline std::string SpoolFramePath(const std::string& dir, int64_t index) {
-  char name[32];
+  char name[48];
   std::snprintf(name, sizeof name, "/frame_%05lld.rgba", static_cast<long long>(index));
   return dir + name;
 }

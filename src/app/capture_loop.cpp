@@ -16,6 +16,7 @@
 
 #include "app/capture_files.hpp"
 #include "app/kelv.hpp"
+#include "app/parallel_capture.hpp"
 #include "app/stats.hpp"
 #include "app/sync_session.hpp"
 #include "capture/ordered_writer.hpp"
@@ -42,22 +43,6 @@ constexpr int FRAMES_IN_FLIGHT = 3;
 
 double Seconds(int64_t ticks) { return double(ticks) / double(platform::PERFORMANCE_FREQUENCY); }
 
-// Raw RGBA frames on ffmpeg's standard input, the soundtrack from the capture's start as the
-// second input; the video ends with the frames.
-std::vector<std::string> FfmpegArguments(const CommandLine& cl, uint32_t width, uint32_t height,
-                                         const std::string& soundtrack) {
-  std::vector<std::string> args = {"ffmpeg", "-loglevel", "error", "-nostdin", "-y", "-f", "rawvideo", "-pixel_format",
-                                   "rgba", "-video_size", std::to_string(width) + "x" + std::to_string(height),
-                                   "-framerate", std::to_string(cl.captureFps), "-i", "pipe:0"};
-  if (!soundtrack.empty()) {
-    args.insert(args.end(), {"-ss", std::to_string(cl.fromSeconds), "-i", soundtrack, "-c:a", "aac", "-shortest"});
-  }
-  // veryfast: at the default preset libx264 on two cores falls behind the faster effects and holds
-  // the render loop back; the files come out about as large, a little softer.
-  args.insert(args.end(), {"-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", cl.captureVideo});
-  return args;
-}
-
 bool WriteFile(const std::string& path, const void* bytes, size_t size) {
   FILE* file = platform::OpenFile(path, "wb");
   if (!file) return false;
@@ -75,7 +60,24 @@ bool WriteFileWhole(const std::string& path, const void* bytes, size_t size) {
   return !error;
 }
 
-// The frames the capture will render, for the time left: --from to --to or the timeline's end.
+}  // namespace
+
+// Raw RGBA frames on ffmpeg's standard input, the soundtrack from the capture's start as the
+// second input; the video ends with the frames.
+std::vector<std::string> FfmpegArguments(const CommandLine& cl, uint32_t width, uint32_t height,
+                                         const std::string& soundtrack) {
+  std::vector<std::string> args = {"ffmpeg", "-loglevel", "error", "-nostdin", "-y", "-f", "rawvideo", "-pixel_format",
+                                   "rgba", "-video_size", std::to_string(width) + "x" + std::to_string(height),
+                                   "-framerate", std::to_string(cl.captureFps), "-i", "pipe:0"};
+  if (!soundtrack.empty()) {
+    args.insert(args.end(), {"-ss", std::to_string(cl.fromSeconds), "-i", soundtrack, "-c:a", "aac", "-shortest"});
+  }
+  // veryfast: at the default preset libx264 on two cores falls behind the faster effects and holds
+  // the render loop back; the files come out about as large, a little softer.
+  args.insert(args.end(), {"-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", cl.captureVideo});
+  return args;
+}
+
 int64_t FramesToRender(const CommandLine& cl, const DemoEngine& engine) {
   int64_t end = 0;
   for (const BaseEffect* effect : engine._effects) end = std::max(end, effect->_endTime);
@@ -84,10 +86,9 @@ int64_t FramesToRender(const CommandLine& cl, const DemoEngine& engine) {
   return int64_t(std::floor(std::max(0.0, endSeconds - cl.fromSeconds) * cl.captureFps)) + 1;
 }
 
-}  // namespace
-
 bool App::RunCapture() {
   const CommandLine& cl = _commandLine;
+  if (const int jobs = CaptureJobs(); jobs > 1) return RunParallelCapture(jobs);
   const bool pictures = !cl.captureDir.empty();
   // Made before start-up by the program's entry; again here for any other caller.
   if (std::string error; pictures && !PrepareCaptureDir(cl.captureDir, error)) {
@@ -131,7 +132,7 @@ bool App::RunCapture() {
     if (pictures && !put(FramePath(cl.captureDir, index), frame.encoded.data(), frame.encoded.size())) {
       return "cannot write " + FramePath(cl.captureDir, index) + " (" + std::strerror(errno) + ")";
     }
-    if (spool && !put(SpoolFramePath(cl.spanSpool, index), frame.pixels.data(), frame.pixels.size())) {
+    if (spool && !put(SpoolFramePath(cl.spanSpool, index), frame.pixels.data(), cl.spanRaw ? frame.pixels.size() : 0)) {
       return "cannot write " + SpoolFramePath(cl.spanSpool, index) + " (" + std::strerror(errno) + ")";
     }
     if (video && !ffmpeg.Write(frame.pixels.data(), frame.pixels.size())) {

@@ -128,6 +128,8 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
     } else if (arg == "--span-spool") {
       if (!hasValue || argv[i + 1][0] == '\0') return fail("expected a directory after");
       out.spanSpool = value();
+    } else if (arg == "--span-raw") {
+      out.spanRaw = true;
     } else if (arg == "--check-finite") {
       out.checkFinite = true;
     } else if (arg == "--live") {
@@ -174,6 +176,14 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
   }
   if (out.loopEnd >= 0 && out.Capturing()) {
     error = "--loop repeats a section for ever, which a capture cannot end; use --from and --to";
+    return false;
+  }
+  if ((out.spanFirst >= 0) != !out.spanSpool.empty() || (out.spanRaw && out.spanFirst < 0)) {
+    error = "--span, --span-spool and --span-raw are given by a parallel capture to its own processes";
+    return false;
+  }
+  if (out.spanFirst >= 0 && !out.captureVideo.empty()) {
+    error = "a span of a parallel capture leaves its video frames to the capture that started it";
     return false;
   }
   if (out.toSeconds >= 0 && out.toSeconds < out.fromSeconds) {

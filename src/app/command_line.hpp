@@ -38,6 +38,7 @@ struct CommandLine {
   int64_t spanFirst = -1;
   int64_t spanEnd = -1;
   std::string spanSpool;
+  bool spanRaw = false;  // --span-raw: the marks are the raw frames, for the parent's video
 
   std::string statsFile;     // --stats FILE: per-frame CPU times per effect
 
@@ -61,7 +62,8 @@ struct CommandLine {
   std::string syncHost;
   int syncPort = 0;
 
-  bool Capturing() const { return !captureDir.empty() || !captureVideo.empty(); }
+  // A span renders for its parent even with neither a folder nor a video of its own.
+  bool Capturing() const { return !captureDir.empty() || !captureVideo.empty() || spanFirst >= 0; }
 };
 
 // Parses argv. On a malformed command line returns false and puts the reason in error.
