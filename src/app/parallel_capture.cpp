@@ -225,7 +225,10 @@ bool App::RunParallelCapture(int jobs) {
       return false;
     }
   }
-  std::fprintf(stderr, "orvane: %zu spans of the capture rendered at once\n", spans.size());
+  std::string firsts;
+  for (const Span& span : spans) firsts += (firsts.empty() ? "" : ", ") + std::to_string(span.first);
+  std::fprintf(stderr, "orvane: %zu spans of the capture rendered at once, from frames %s\n", spans.size(),
+               firsts.c_str());
 
   ProgressLine progress(stderr, platform::IsTerminal(stderr));
   std::vector<int64_t> next(spans.size());  // each span's first frame not yet seen done
