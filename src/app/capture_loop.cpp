@@ -27,6 +27,7 @@
 #include "graphics/graphics.hpp"
 #include "graphics/graphics_context.hpp"
 #include "live/live_tuning.hpp"
+#include "platform/system/child_process.hpp"
 #include "platform/system/clock.hpp"
 #include "platform/system/file_system.hpp"
 #include "platform/system/program_pipe.hpp"
@@ -89,6 +90,8 @@ int64_t FramesToRender(const CommandLine& cl, const DemoEngine& engine) {
 bool App::RunCapture() {
   const CommandLine& cl = _commandLine;
   if (const int jobs = CaptureJobs(); jobs > 1) return RunParallelCapture(jobs);
+  // A span's process has no use once the capture that started it is gone.
+  if (cl.spanFirst >= 0) platform::StopWhenParentEnds();
   const bool pictures = !cl.captureDir.empty();
   // Made before start-up by the program's entry; again here for any other caller.
   if (std::string error; pictures && !PrepareCaptureDir(cl.captureDir, error)) {

@@ -59,6 +59,33 @@ constexpr EffectCost UNKNOWN_COST = {"", 40, 1};
 // A process's start-up and warm-up, in the same milliseconds.
 constexpr double PROCESS_COST = 1500;
 
+struct FrameCosts {
+  std::vector<double> render, unseen;
+};
+
+// Each frame's costs, by the effect the timeline shows in it.
+FrameCosts EstimateFrameCosts(const CommandLine& cl, const DemoEngine& engine) {
+  const int64_t frames = FramesToRender(cl, engine);
+  FrameCosts costs;
+  costs.render.resize(size_t(frames));
+  costs.unseen.resize(size_t(frames));
+  const int64_t from = SecondsToTicks(cl.fromSeconds);
+  for (int64_t k = 0; k < frames; ++k) {
+    const int64_t t = from + ManualCounter::FrameTicks(k, cl.captureFps);
+    EffectCost cost = {"", 1, 0.1};  // between effects
+    for (const BaseEffect* effect : engine._effects) {
+      if (t < effect->_startTime || t > effect->_endTime) continue;
+      cost = UNKNOWN_COST;
+      for (const EffectCost& known : EFFECT_COSTS)
+        if (effect->FactoryName() == std::string(known.factory)) cost = known;
+      break;
+    }
+    costs.render[size_t(k)] = cost.render;
+    costs.unseen[size_t(k)] = cost.unseen;
+  }
+  return costs;
+}
+
 }  // namespace
 
 std::vector<Span> CutIntoSpans(const std::vector<double>& render, const std::vector<double>& unseen, int spans,
@@ -138,6 +165,14 @@ int App::CaptureJobs() const {
     jobs = DefaultJobs(platform::AvailableMemoryBytes(), perJob, platform::UsableCores());
   }
   jobs = int(std::min<int64_t>(jobs, FramesToRender(cl, *g_DemoEngine)));
+  // Left to decide, a span must render for a few times what its process takes to start, or more
+  // processes would cost more than they save (and a short capture would start dozens for nothing).
+  if (cl.jobs == 0) {
+    const FrameCosts costs = EstimateFrameCosts(cl, *g_DemoEngine);
+    double total = 0;
+    for (const double cost : costs.render) total += cost;
+    jobs = std::min(jobs, int(total / (3 * PROCESS_COST)));
+  }
   if (jobs <= 1) return 1;
   // Frames wait raw in the temporary folder until their turn in the video: at worst nearly all.
   if (!cl.captureVideo.empty()) {
@@ -163,24 +198,10 @@ bool App::RunParallelCapture(int jobs) {
   const uint32_t width = uint32_t(cl.width), height = uint32_t(cl.height);
   const size_t frameBytes = size_t(width) * height * 4;
 
-  // Each frame's cost as the timeline places it.
-  const int64_t frames = FramesToRender(cl, *g_DemoEngine);
-  std::vector<double> render(static_cast<size_t>(frames)), unseen(static_cast<size_t>(frames));
+  const FrameCosts costs = EstimateFrameCosts(cl, *g_DemoEngine);
+  const int64_t frames = int64_t(costs.render.size());
   const int64_t from = SecondsToTicks(cl.fromSeconds);
-  for (int64_t k = 0; k < frames; ++k) {
-    const int64_t t = from + ManualCounter::FrameTicks(k, cl.captureFps);
-    EffectCost cost = {"", 1, 0.1};  // between effects
-    for (const BaseEffect* effect : g_DemoEngine->_effects) {
-      if (t < effect->_startTime || t > effect->_endTime) continue;
-      cost = UNKNOWN_COST;
-      for (const EffectCost& known : EFFECT_COSTS)
-        if (effect->FactoryName() == std::string(known.factory)) cost = known;
-      break;
-    }
-    render[size_t(k)] = cost.render;
-    unseen[size_t(k)] = cost.unseen;
-  }
-  const std::vector<Span> spans = CutIntoSpans(render, unseen, jobs, PROCESS_COST);
+  const std::vector<Span> spans = CutIntoSpans(costs.render, costs.unseen, jobs, PROCESS_COST);
 
   // Every span leaves a mark for each frame it has written in this folder (the raw frame itself
   // for a video), which this process takes in order and deletes.
@@ -218,7 +239,7 @@ bool App::RunParallelCapture(int jobs) {
   for (size_t s = 0; s < spans.size(); ++s) {
     std::string why;
     const bool last = s + 1 == spans.size();
-    if (!processes[s].Start(SpanArguments(cl, platform::ExecutablePath(), spans[s], last, spool, video), why)) {
+    if (!processes[s].Start(SpanArguments(cl, platform::ProgramPath(), spans[s], last, spool, video), why)) {
       std::fprintf(stderr, "orvane: %s\n", why.c_str());
       for (platform::ChildProcess& started : processes) started.Stop();
       ffmpeg.Close();

@@ -22,6 +22,13 @@ unsigned UsableCores();
 // The memory the system can give without swapping (MemAvailable); 0 when it does not say.
 uint64_t AvailableMemoryBytes();
 
+// Called in a copy: it ends (as on SIGTERM, between two frames) when the process that started it
+// ends, even by a kill that left it no time to stop its copies.
+void StopWhenParentEnds();
+
+// The running program's file, as a path another process can start.
+std::string ProgramPath();
+
 class ChildProcess {
  public:
   ChildProcess() = default;

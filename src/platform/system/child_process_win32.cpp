@@ -12,6 +12,10 @@ uint64_t AvailableMemoryBytes() { return 0; }
 
 // A parallel capture joins its spans through files and processes as Linux has them; on Windows a
 // capture renders in its one process.
+void StopWhenParentEnds() {}
+
+std::string ProgramPath() { return {}; }
+
 bool ChildProcess::Supported() { return false; }
 
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept
