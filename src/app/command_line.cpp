@@ -178,8 +178,12 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
     error = "--loop repeats a section for ever, which a capture cannot end; use --from and --to";
     return false;
   }
-  if ((out.spanFirst >= 0) != !out.spanSpool.empty() || (out.spanRaw && out.spanFirst < 0)) {
-    error = "--span, --span-spool and --span-raw are given by a parallel capture to its own processes";
+  if (out.spanFirst < 0 && (!out.spanSpool.empty() || out.spanRaw)) {
+    error = "--span-spool and --span-raw go with --span";
+    return false;
+  }
+  if (out.spanFirst >= 0 && out.captureDir.empty() && out.spanSpool.empty()) {
+    error = "--span renders frames for --capture DIR (or for the parallel capture that started it)";
     return false;
   }
   if (out.spanFirst >= 0 && !out.captureVideo.empty()) {

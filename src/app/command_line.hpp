@@ -32,9 +32,10 @@ struct CommandLine {
   // --jobs N: the capture cut into N spans rendered by N processes at once and joined in order; 0
   // lets the machine's cores and memory decide, 1 renders in this process alone.
   int jobs = 0;
-  // Hidden, given by a parallel capture to each of its processes: render only the capture's frames
-  // spanFirst .. spanEnd - 1 (spanEnd -1: to the end), after playing the frames before them
-  // without drawing; raw frames go into the folder spanSpool for the parent's video.
+  // --span FIRST END, given by a parallel capture to each of its processes (or by hand, one span a
+  // machine): render only the capture's frames FIRST .. END - 1 (END -1: to the end), after playing
+  // the frames before them without drawing. --span-spool DIR: a mark for each frame done there
+  // (--span-raw: the raw frame itself, for the parent's video).
   int64_t spanFirst = -1;
   int64_t spanEnd = -1;
   std::string spanSpool;

@@ -328,8 +328,27 @@ bool App::RunParallelCapture(int jobs) {
       ok = false;
     }
   }
-  if (stop != 0) {
-    std::fprintf(stderr, "orvane: stopped by signal %d after %lld frames\n", stop, static_cast<long long>(joined));
+  if (stop != 0 || !ok) {
+    // The folder ends where the video does, as a capture in one process leaves them: the frames
+    // later spans had made past the first one missing are taken out again.
+    int64_t removed = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(platform::PathFromUtf8(spool), error)) {
+      long long index = -1;
+      if (std::sscanf(platform::Utf8FromPath(entry.path().filename()).c_str(), "frame_%lld.rgba", &index) != 1 ||
+          index < joined)
+        continue;
+      if (!cl.captureDir.empty()) removed += fs::remove(platform::PathFromUtf8(FramePath(cl.captureDir, index)), error);
+    }
+    if (!cl.captureDir.empty()) {
+      for (const fs::directory_entry& entry : fs::directory_iterator(platform::PathFromUtf8(cl.captureDir), error)) {
+        if (entry.path().extension() == ".part") fs::remove(entry.path(), error);
+      }
+    }
+    if (stop != 0) {
+      std::fprintf(stderr, "orvane: stopped by signal %d after %lld frames", stop, static_cast<long long>(joined));
+      if (removed > 0) std::fprintf(stderr, " (%lld frames of later spans removed)", static_cast<long long>(removed));
+      std::fprintf(stderr, "\n");
+    }
   }
   if (video) {
     if (const int status = ffmpeg.Close(); status != 0) {

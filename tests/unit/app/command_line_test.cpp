@@ -132,6 +132,11 @@ TEST(CommandLine, JobsAndTheSpansOfAParallelCapture) {
   EXPECT_EQ(span.spanEnd, -1);
   EXPECT_EQ(span.spanSpool, "s");
   EXPECT_TRUE(span.spanRaw);
+  // On another machine, into a folder of its own.
+  CommandLine elsewhere;
+  ASSERT_TRUE(Parse({"--capture", "d", "--span", "0", "5"}, elsewhere, error)) << error;
+  EXPECT_EQ(elsewhere.spanEnd, 5);
+  EXPECT_TRUE(elsewhere.spanSpool.empty());
 }
 
 TEST(CommandLine, RejectsMalformedInput) {
@@ -150,7 +155,7 @@ TEST(CommandLine, RejectsMalformedInput) {
       {"--capture", "d", "--jobs", "two"},         {"--jobs", "2"},
       {"--capture", "d", "--span", "10", "5", "--span-spool", "s"},
       {"--capture", "d", "--span", "-1", "5", "--span-spool", "s"},
-      {"--capture", "d", "--span", "0", "5"},      {"--capture", "d", "--span-spool", "s"},
+      {"--size", "64x36", "--span", "0", "5"},     {"--capture", "d", "--span-spool", "s"},
       {"--capture", "d", "--span-raw"},
       {"--capture-video", "v.mp4", "--span", "0", "5", "--span-spool", "s"},
   };
