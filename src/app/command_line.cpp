@@ -71,7 +71,7 @@ const char* CommandLineHelp() {
          "  --help                print this text\n"
          "\n"
          "Keys: Left/Right seek 1 s, Up/Down 0.1 s, Page Up/Page Down 30 s, Home restarts,\n"
-         "Space pauses, V toggles vsync, Escape quits.\n"
+         "Space pauses, V toggles vsync, Tab shows/hides the maker's overlay, Escape quits.\n"
          "Free camera: A/D yaw, Q/E pitch, R/T roll; W/S forward and back, Z/C left and right,\n"
          "F/V up and down (Shift moves faster).\n";
 }
