@@ -23,7 +23,7 @@ set(ORVANE_LIBRARY_ORDER core support shader_format shader_compiler platform gpu
 
 # Platform backends: a file `<name>_<tag>.cpp` beside `<name>.hpp` in src/platform or src/gpu
 # implements that header for the system its tag names. Each target system builds its own tags.
-set(ORVANE_BACKENDS_LINUX sdl gtk sndfile linux)
+set(ORVANE_BACKENDS_LINUX sdl gtk linux)
 set(ORVANE_BACKENDS_WINDOWS win32)
 if(WIN32)
   set(ORVANE_BACKENDS_BUILT ${ORVANE_BACKENDS_WINDOWS})

@@ -101,7 +101,7 @@ void App::ShowInTitle(const std::string& message) {
 bool App::Init(void* hinstance) {
   const int64_t start = PerformanceCounter();
   EnterScope();
-  INIT_HARD(FindAppRoot("resources.dat", _appRoot));
+  INIT_HARD(FindAppRoot("resources.dat", _appRoot, ExecutableFolder()));
   if (_appRoot.empty()) {
     MessageBox(nullptr, "Unable to find app root", "Error", MB_ICONWARNING);
     LeaveScope();
@@ -148,17 +148,14 @@ void App::StartTimeline() {
               << FormatString("%.2f", double(PerformanceCounter() - start) / second) << " s";
 }
 
-bool App::FindAppRoot(const char* filename, std::string& root) {
+bool App::FindAppRoot(const char* filename, std::string& root, const std::string& programFolder) {
   const std::string start = CurrentDirectory();
   if (start.empty()) return false;
   std::string previous;
   for (;;) {
     const std::string candidate = CurrentDirectory();
     if (candidate.empty()) return false;
-    if (candidate == previous) {  // ".." went nowhere: the file-system root
-      LOG_WARN_NP << "orvane: no " << filename << " found in " << start << " or any directory above it";
-      return false;
-    }
+    if (candidate == previous) break;  // ".." went nowhere: the file-system root
     previous = candidate;
     if (FileExists(filename) && IsRegularFile(filename)) {
       root = candidate;
@@ -172,6 +169,21 @@ bool App::FindAppRoot(const char* filename, std::string& root) {
       return false;
     }
   }
+  // Started outside the demo's folder (a file manager, a launcher, another folder): the program's
+  // own folder, as a release unpacks, then the data folder of an installation beside its bin/.
+  if (!programFolder.empty()) {
+    for (const std::string& folder : {programFolder, programFolder + "/../share/orvane"}) {
+      const std::string file = folder + "/" + filename;
+      if (IsRegularFile(file.c_str()) && SetCurrentDirectory(folder.c_str())) {
+        root = CurrentDirectory();
+        return !root.empty();
+      }
+    }
+  }
+  LOG_WARN_NP << "orvane: no " << filename << " found in " << start << " or any directory above it"
+              << (programFolder.empty() ? std::string()
+                                        : ", nor in " + programFolder + " or " + programFolder + "/../share/orvane");
+  return false;
 }
 
 bool App::LoadSettings() {
@@ -205,7 +217,8 @@ bool App::Run() {
 
 // Where the peak resident memory went: the GPU objects (a software rasteriser keeps them in this
 // process), the decoded soundtrack, the pages of the shared libraries, and the rest: the
-// program's own data and the rasteriser's working memory (compiled shaders, binned draws).
+// program's own data and the rasteriser's working memory (compiled shaders, binned draws). Of the
+// large dynamic buffers only the pages ever written are in memory, so the buffers' capacity follows.
 void App::ReportMemory() const {
   platform::ProcessMemory memory;
   if (!platform::GetProcessMemory(&memory)) return;
@@ -217,9 +230,11 @@ void App::ReportMemory() const {
   const double buffers = double(gpu.bufferBytes) / mib;
   const double textures = double(gpu.textureBytes) / mib;
   const double libraries = double(memory.libraryBytes) / mib;
+  const double capacity = double(gpu.bufferCapacity) / mib;
   LOG_INFO_NP << FormatString("orvane: peak resident memory %.0f MiB: GPU buffers %.0f MiB, GPU textures %.0f MiB, "
-                              "soundtrack %.0f MiB, libraries %.0f MiB, the rest %.0f MiB",
-                              peak, buffers, textures, sound, libraries, peak - buffers - textures - sound - libraries);
+                              "soundtrack %.0f MiB, libraries %.0f MiB, the rest %.0f MiB (GPU buffer capacity %.0f MiB)",
+                              peak, buffers, textures, sound, libraries, peak - buffers - textures - sound - libraries,
+                              capacity);
 }
 
 // The maker's overlay, made hidden: until Tab shows it, it takes no message and draws nothing.

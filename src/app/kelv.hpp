@@ -45,8 +45,11 @@ class App {
   // The soundtrack the demo plays, as an absolute path.
   std::string SoundtrackPath() const;
 
-  // Climbs from the working directory to the one holding `filename` and stays there.
-  bool FindAppRoot(const char* filename, std::string& root);
+  // Climbs from the working directory to the one holding `filename` and stays there. Where no
+  // directory up to the file-system root holds it, looks in programFolder (the folder of the
+  // program's file), then in programFolder/../share/orvane (an installation's data), and moves into
+  // the first that holds it. False when none does.
+  bool FindAppRoot(const char* filename, std::string& root, const std::string& programFolder);
   bool LoadSettings();
   void UpdateInput();
   static platform::LRESULT WndProc(platform::HWND hwnd, uint32_t message, platform::WPARAM wParam,
