@@ -45,9 +45,10 @@ void BM_BuildPlexusLines(benchmark::State& state) {
   const int32_t n = ball.points->count;
   std::vector<vec3> out(size_t(4 * n));
   int32_t vertices = 0;
+  PlexusLineBuilder builder;
   for (auto _ : state) {
     ScratchReset();  // as the main loop does every frame
-    vertices = BuildPlexusLines(out.data(), int32_t(out.size()), ball.points->points, n, rows.get(), n, PlexusSettings{});
+    vertices = builder.Build(out.data(), int32_t(out.size()), ball.points->points, n, rows.get(), n, PlexusSettings{});
     benchmark::DoNotOptimize(out.data());
   }
   state.counters["lines"] = double(vertices / 2);

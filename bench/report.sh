@@ -357,17 +357,33 @@ throughput_worst=$(printf '%s\n' "${throughput[@]}" | awk '$6 != "n/a" { print $
 # One effect's passes at 1280x720 from the passes file of --stats: per pass (its place in the
 # effect's frame), the median GPU time over the sampled frames, its share of the sum of the medians,
 # and what it wrote and drew in the last frame. Frames before `from` (the warm-up at time 0 and the
-# frame that carries the seek) are left out. A compute pass's draws field holds a comma. After the
-# table: "FRAME sum" and the three largest passes, "TOP pass ms share<TAB>shader<TAB>draws".
+# frame that carries the seek) are left out. The file is CSV with quoted fields where they hold a
+# comma (a compute pass draws "compute, 3 groups"). After the table: "FRAME sum" and the three
+# largest passes, "TOP pass ms share<TAB>shader<TAB>draws".
 pass_table() {  # passes-file effect from
   [ -f "$1" ] || { echo "| - | no passes file | | | | |"; return 0; }
-  awk -F, -v e="$2" -v from="$3" '
-    NR == 1 || $2 != e || $1 + 0 < from + 0.1 { next }
+  awk -v e="$2" -v from="$3" '
+    # The fields of one CSV line into f[1..], their number returned.
+    function csv(line, f,   n, i, c, q, v) {
+      n = 0; v = ""; q = 0
+      for (i = 1; i <= length(line); i++) {
+        c = substr(line, i, 1)
+        if (q && c == "\"") { if (substr(line, i + 1, 1) == "\"") { v = v c; i++ } else q = 0 }
+        else if (q) v = v c
+        else if (c == "\"") q = 1
+        else if (c == ",") { f[++n] = v; v = "" }
+        else v = v c
+      }
+      f[++n] = v
+      return n
+    }
+    NR == 1 { next }
     {
-      i = $3 + 0
-      draws = $6; for (k = 7; k < NF; k++) draws = draws "," $k
-      what[i] = $4 " | " $5 " | " draws; shader[i] = $5; drew[i] = draws
-      n[i]++; v[i, n[i]] = $NF + 0
+      split("", f); csv($0, f)
+      if (f[2] != e || f[1] + 0 < from + 0.1) next
+      i = f[3] + 0
+      what[i] = f[4] " | " f[5] " | " f[6]; shader[i] = f[5]; drew[i] = f[6]
+      n[i]++; v[i, n[i]] = f[7] + 0
       if (i > last) last = i
     }
     END {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the main build (unit, GPU and end-to-end tests under a
-# virtual X display, with the Windows version cross-built and played under Wine beside it), an
+# virtual X display, with the Windows version cross-built and played under Wine beside it, and the
+# release's archives run in fresh Debian 12 and 13 roots and under Wine), an
 # AddressSanitizer + UndefinedBehaviorSanitizer build of the unit tests, a ThreadSanitizer build of
 # the concurrent tests, and bounded libFuzzer runs. Installs its own dependencies. Exits non-zero
 # when anything fails.
@@ -17,10 +18,13 @@ run() {  # run LABEL COMMAND...: keeps going after a failing stage so every summ
 }
 source scripts/display.sh  # xrun: an X display for the GPU and end-to-end tests
 
-# The main build's tests include the Windows version's under Wine, cross-built here beside it.
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_WINDOWS_DIR="$PWD/build-windows/orvane"
+# The main build's tests include the Windows version's under Wine, cross-built here beside it, and
+# the release's archives (scripts/release.sh) as viewers run them.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_WINDOWS_DIR="$PWD/build-windows/orvane" \
+  -DORVANE_RELEASE_DIR="$PWD/dist"
 cmake --build build -j "$jobs"
 bash scripts/build-windows.sh
+bash scripts/release.sh
 run "tests" xrun ctest --test-dir build --output-on-failure -j "$jobs"
 
 # The sanitizer builds compile only the test programs they run.

@@ -71,11 +71,11 @@ const char* CommandLineHelp() {
          "  --sync [HOST:PORT]    follow a sync-tracker editor at HOST:PORT (default: app.gb's\n"
          "                        rocket_host and rocket_port): its keys drive the tracks' values,\n"
          "                        it moves, pauses and saves; without it the archive's keys play\n"
-         "  --version             print the version\n"
+         "  --version             print the version and the commit it was built from\n"
          "  --help                print this text\n"
          "\n"
          "Keys: Left/Right seek 1 s, Up/Down 0.1 s, Page Up/Page Down 30 s, Home restarts,\n"
-         "Space pauses, V toggles vsync, Escape quits.\n"
+         "Space pauses, V toggles vsync, Tab shows/hides the maker's overlay, Escape quits.\n"
          "Free camera: A/D yaw, Q/E pitch, R/T roll; W/S forward and back, Z/C left and right,\n"
          "F/V up and down (Shift moves faster).\n";
 }

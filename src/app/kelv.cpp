@@ -18,6 +18,7 @@
 #include "graphics/graphics.hpp"
 #include "graphics/graphics_context.hpp"
 #include "live/live_tuning.hpp"
+#include "overlay/overlay.hpp"
 #include "parser/settings_reader.hpp"
 #include "platform/audio/audio.hpp"
 #include "platform/system/clock.hpp"
@@ -100,7 +101,7 @@ void App::ShowInTitle(const std::string& message) {
 bool App::Init(void* hinstance) {
   const int64_t start = PerformanceCounter();
   EnterScope();
-  INIT_HARD(FindAppRoot("resources.dat", _appRoot));
+  INIT_HARD(FindAppRoot("resources.dat", _appRoot, ExecutableFolder()));
   if (_appRoot.empty()) {
     MessageBox(nullptr, "Unable to find app root", "Error", MB_ICONWARNING);
     LeaveScope();
@@ -147,17 +148,14 @@ void App::StartTimeline() {
               << FormatString("%.2f", double(PerformanceCounter() - start) / second) << " s";
 }
 
-bool App::FindAppRoot(const char* filename, std::string& root) {
+bool App::FindAppRoot(const char* filename, std::string& root, const std::string& programFolder) {
   const std::string start = CurrentDirectory();
   if (start.empty()) return false;
   std::string previous;
   for (;;) {
     const std::string candidate = CurrentDirectory();
     if (candidate.empty()) return false;
-    if (candidate == previous) {  // ".." went nowhere: the file-system root
-      LOG_WARN_NP << "orvane: no " << filename << " found in " << start << " or any directory above it";
-      return false;
-    }
+    if (candidate == previous) break;  // ".." went nowhere: the file-system root
     previous = candidate;
     if (FileExists(filename) && IsRegularFile(filename)) {
       root = candidate;
@@ -171,6 +169,21 @@ bool App::FindAppRoot(const char* filename, std::string& root) {
       return false;
     }
   }
+  // Started outside the demo's folder (a file manager, a launcher, another folder): the program's
+  // own folder, as a release unpacks, then the data folder of an installation beside its bin/.
+  if (!programFolder.empty()) {
+    for (const std::string& folder : {programFolder, programFolder + "/../share/orvane"}) {
+      const std::string file = folder + "/" + filename;
+      if (IsRegularFile(file.c_str()) && SetCurrentDirectory(folder.c_str())) {
+        root = CurrentDirectory();
+        return !root.empty();
+      }
+    }
+  }
+  LOG_WARN_NP << "orvane: no " << filename << " found in " << start << " or any directory above it"
+              << (programFolder.empty() ? std::string()
+                                        : ", nor in " + programFolder + " or " + programFolder + "/../share/orvane");
+  return false;
 }
 
 bool App::LoadSettings() {
@@ -204,7 +217,8 @@ bool App::Run() {
 
 // Where the peak resident memory went: the GPU objects (a software rasteriser keeps them in this
 // process), the decoded soundtrack, the pages of the shared libraries, and the rest: the
-// program's own data and the rasteriser's working memory (compiled shaders, binned draws).
+// program's own data and the rasteriser's working memory (compiled shaders, binned draws). Of the
+// large dynamic buffers only the pages ever written are in memory, so the buffers' capacity follows.
 void App::ReportMemory() const {
   platform::ProcessMemory memory;
   if (!platform::GetProcessMemory(&memory)) return;
@@ -216,13 +230,38 @@ void App::ReportMemory() const {
   const double buffers = double(gpu.bufferBytes) / mib;
   const double textures = double(gpu.textureBytes) / mib;
   const double libraries = double(memory.libraryBytes) / mib;
+  const double capacity = double(gpu.bufferCapacity) / mib;
   LOG_INFO_NP << FormatString("orvane: peak resident memory %.0f MiB: GPU buffers %.0f MiB, GPU textures %.0f MiB, "
-                              "soundtrack %.0f MiB, libraries %.0f MiB, the rest %.0f MiB",
-                              peak, buffers, textures, sound, libraries, peak - buffers - textures - sound - libraries);
+                              "soundtrack %.0f MiB, libraries %.0f MiB, the rest %.0f MiB (GPU buffer capacity %.0f MiB)",
+                              peak, buffers, textures, sound, libraries, peak - buffers - textures - sound - libraries,
+                              capacity);
+}
+
+// The maker's overlay, made hidden: until Tab shows it, it takes no message and draws nothing.
+void App::StartOverlay() {
+  OverlayLinks links;
+  links.seek = [](int64_t t) {
+    g_DemoEngine->Seek(t);
+    if (g_App->_sync) g_App->_sync->Moved(*g_DemoEngine);
+  };
+  links.tracks = _sync ? &_sync->Tracks() : nullptr;
+  links.syncClient = [this]() { return _sync ? _sync->Client() : nullptr; };
+  std::string problem;
+  links.rows.SetTempo(g_DemoEngine->_settings.beatsPerMinute, g_DemoEngine->_settings.rowsPerBeat, problem);
+  links.live = _live != nullptr;
+  links.blackboardFolder = LiveTuning::DefaultFolders(_commandLine.liveDir).data + "/blackboard";
+  links.statsCollects = !_commandLine.statsFile.empty();
+  const SwapChainRecord* swapChain = g_Graphics->DefaultSwapChain();
+  _overlay = std::make_unique<Overlay>();
+  if (!_overlay->Init(g_Graphics->GetGraphicsContext(), swapChain->width, swapChain->height, std::move(links))) {
+    LOG_WARN_NP << "orvane: the overlay could not be made; Tab does nothing";
+    _overlay.reset();
+  }
 }
 
 bool App::RunInteractive() {
   StartTimeline();
+  StartOverlay();
   Message msg{};
   const float clearColor[4] = {0, 0, 0, 0};
   int64_t frame = 0;
@@ -239,6 +278,16 @@ bool App::RunInteractive() {
     if (_sync) _sync->Frame(*g_DemoEngine, start);  // before the tick: the effects read this frame's values
     g_Graphics->GetGraphicsContext()->SetSwapChain(g_Graphics->DefaultSwapChainHandle(), clearColor);
     g_DemoEngine->Tick();
+    if (_overlay) {
+      FrameTimes times;
+      const double toMs = 1000.0 / double(COUNTER_FREQUENCY);
+      for (const BaseEffect* effect : g_DemoEngine->_activeEffects) {
+        times.update += float(double(effect->_updateTime) * toMs);
+        times.render += float(double(effect->_renderTime) * toMs);
+      }
+      times.whole = float(double(PerformanceCounter() - start) * toMs);
+      _overlay->Draw(*g_DemoEngine, times);
+    }
     _stats.Write(frame++, *g_DemoEngine, g_DemoEngine->_demoTimer.previous, PerformanceCounter() - start);
     g_Graphics->Present();
     if (_live) _live->Poll(PerformanceCounter());  // between two frames: nothing draws or runs tasks
@@ -266,6 +315,14 @@ LRESULT App::WndProc(HWND hwnd, uint32_t message, WPARAM wParam, LPARAM lParam) 
   auto seekBy = [&](int64_t delta) { seekTo(g_DemoEngine->Pos() + delta); };
   InputState& input = g_App->_input;
 
+  // Tab shows and hides the overlay; while shown, what it wants (a drag, typing) is its own.
+  if (Overlay* overlay = g_App->_overlay.get()) {
+    if (message == WM_KEYUP && wParam == VK_TAB) {
+      overlay->Toggle();
+      return 0;
+    }
+    if (overlay->TakesMessage(message, wParam, lParam)) return 0;
+  }
   switch (message) {
     case WM_DESTROY:
       PostQuitMessage(0);
@@ -316,6 +373,7 @@ bool App::Close() {
 }
 
 void App::Shutdown() {
+  _overlay.reset();
   _live.reset();
   _sync.reset();
   delete g_Blackboard;

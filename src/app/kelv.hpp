@@ -17,6 +17,7 @@
 namespace kelv {
 
 class LiveTuning;
+class Overlay;
 class SyncSession;
 
 class App {
@@ -44,8 +45,11 @@ class App {
   // The soundtrack the demo plays, as an absolute path.
   std::string SoundtrackPath() const;
 
-  // Climbs from the working directory to the one holding `filename` and stays there.
-  bool FindAppRoot(const char* filename, std::string& root);
+  // Climbs from the working directory to the one holding `filename` and stays there. Where no
+  // directory up to the file-system root holds it, looks in programFolder (the folder of the
+  // program's file), then in programFolder/../share/orvane (an installation's data), and moves into
+  // the first that holds it. False when none does.
+  bool FindAppRoot(const char* filename, std::string& root, const std::string& programFolder);
   bool LoadSettings();
   void UpdateInput();
   static platform::LRESULT WndProc(platform::HWND hwnd, uint32_t message, platform::WPARAM wParam,
@@ -60,6 +64,7 @@ class App {
   CommandLine _commandLine;  // what the command line asked for beyond the original program
   std::unique_ptr<LiveTuning> _live;  // with --live only: nothing is watched without it
   std::unique_ptr<SyncSession> _sync;  // the sync tracks; with --sync, the editor too
+  std::unique_ptr<Overlay> _overlay;   // interactive play only; Tab shows it
   StatsWriter _stats;        // the timing report, open when --stats asked for one
   int64_t _initTime = 0;     // performance-counter ticks Init took, for the start-up line
 
@@ -74,6 +79,7 @@ class App {
   void ReportMemory() const;
   bool StartLiveTuning();
   void StartSync();
+  void StartOverlay();
   void ShowInTitle(const std::string& message);
 };
 

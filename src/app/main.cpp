@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/build_info.hpp"
 #include "app/kelv.hpp"
 #include "core/init_sequence.hpp"
 #include "parser/input_buffer.hpp"
@@ -35,7 +36,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (commandLine.version) {
-    std::printf("orvane %s\n", ORVANE_VERSION);
+    std::printf("orvane %s (commit %s)\n", ORVANE_VERSION, ORVANE_COMMIT);
     return 0;
   }
   // Start-up moves into the archive's directory; what the user named is where the user started.

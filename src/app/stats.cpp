@@ -6,6 +6,22 @@
 
 namespace kelv {
 
+namespace {
+
+// A field as RFC 4180 writes it: as it is, or, where it holds a comma, a quote or a line break
+// (a compute pass draws "compute, 3 groups"), between quotes with its quotes doubled.
+std::string CsvField(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (const char c : text) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + '"';
+}
+
+}  // namespace
+
 StatsWriter::~StatsWriter() { Close(); }
 
 bool StatsWriter::Close() {
@@ -38,8 +54,8 @@ bool StatsWriter::Open(const std::string& path) {
 void StatsWriter::WritePasses(const std::vector<PassTimer::Pass>& passes) {
   if (!_passes) return;
   for (const PassTimer::Pass& p : passes) {
-    std::fprintf(_passes, "%.4f,%s,%d,%s,%s,%s,%.4f\n", p.demoSeconds, p.effect.c_str(), p.index, p.target.c_str(),
-                 p.shader.c_str(), p.draws.c_str(), p.gpuMs);
+    std::fprintf(_passes, "%.4f,%s,%d,%s,%s,%s,%.4f\n", p.demoSeconds, CsvField(p.effect).c_str(), p.index,
+                 CsvField(p.target).c_str(), CsvField(p.shader).c_str(), CsvField(p.draws).c_str(), p.gpuMs);
   }
 }
 
@@ -48,7 +64,7 @@ void StatsWriter::Write(int64_t frame, const DemoEngine& engine, int64_t demoTim
   const double toMs = 1000.0 / double(COUNTER_FREQUENCY);
   for (const BaseEffect* effect : engine._activeEffects) {
     std::fprintf(_file, "%lld,%.4f,%s,%.4f,%.4f,%.4f\n", static_cast<long long>(frame),
-                 double(demoTime) / double(COUNTER_FREQUENCY), effect->_instanceName.c_str(),
+                 double(demoTime) / double(COUNTER_FREQUENCY), CsvField(effect->_instanceName).c_str(),
                  double(effect->_updateTime) * toMs, double(effect->_renderTime) * toMs, double(frameTime) * toMs);
   }
   if (PassTimer* timer = g_Graphics ? g_Graphics->GetPassTimer() : nullptr) WritePasses(timer->Collect());

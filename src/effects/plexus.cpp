@@ -4,7 +4,6 @@
 
 #include "core/init_sequence.hpp"
 #include "effects/blackboard_reads.hpp"
-#include "effects/plexus_lines.hpp"
 #include "graphics/fullscreen_effect.hpp"
 #include "graphics/graphics.hpp"
 
@@ -132,8 +131,8 @@ void Plexus::RenderLines(int32_t width, int32_t height) {
   vec3* vertices = static_cast<vec3*>(_ctx->MapWriteDiscard(vb));
   if (vertices == nullptr) return;
   const int32_t count = _points->count == _rowCount ? _rowCount : 0;
-  const int32_t v = BuildPlexusLines(vertices, MAX_PLEXUS_LINE_VERTICES, _points->points, count,
-                                     _neighbourRows.get(), count, _settings.plexus);
+  const int32_t v = _lineBuilder.Build(vertices, MAX_PLEXUS_LINE_VERTICES, _points->points, count,
+                                       _neighbourRows.get(), count, _settings.plexus);
   _ctx->Unmap(vb);
   _ctx->SetGpuState(_linesBundle.state);
   _ctx->SetGpuObjects(_linesBundle.objects);

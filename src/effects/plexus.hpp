@@ -11,6 +11,7 @@
 
 #include "effects/configured_effect.hpp"
 #include "effects/plexus_greets.hpp"
+#include "effects/plexus_lines.hpp"
 #include "effects/plexus_shapes.hpp"
 #include "graphics/constant_buffer_pair.hpp"
 #include "graphics/gpu_objects.hpp"
@@ -86,6 +87,7 @@ class Plexus : public ConfiguredEffect<PlexusEffectSettings> {
   GreetsBlock _greetsBlock;
   int32_t _randomCursor = 0;
   int32_t _rowCount = 0;  // points the neighbour rows were built for
+  PlexusLineBuilder _lineBuilder;
 
  private:
   void UpdateCameras(const UpdateState& state);

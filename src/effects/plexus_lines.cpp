@@ -42,21 +42,39 @@ void InsertionSort(int32_t* order, int32_t count, const CandidateOrder& before) 
 
 }  // namespace
 
-int32_t BuildPlexusLines(vec3* out, int32_t outCapacity, const vec3* points, int32_t count, const int32_t* rows,
-                         int32_t rowStride, const PlexusSettings& settings) {
+int32_t PlexusLineBuilder::Build(vec3* out, int32_t outCapacity, const vec3* points, int32_t count,
+                                 const int32_t* rows, int32_t rowStride, const PlexusSettings& settings) {
   if (out == nullptr || points == nullptr || rows == nullptr || count <= 0) return 0;
 
   // A row is never read past its own stride.
   const int32_t rowLength = std::min(settings.num_neighbours, rowStride);
   if (rowLength <= 0 || settings.num_nearest <= 0) return 0;
 
+  // Grown once to the largest set seen, so that a build allocates nothing after the first. Every
+  // flag is clear here, whatever count the builds before had.
+  // The matrix is held to the size of the scratch memory: a count beyond that gets no lines
+  // rather than a failed allocation.
   const size_t n = size_t(count);
-  uint8_t* linked = ScratchAllocArray<uint8_t>(n * n);
+  if (n * n > SCRATCH_CAPACITY) return 0;
+  if (_linked.size() < n * n) _linked.resize(n * n, 0);
+  const size_t most = n * size_t(std::min(rowLength, settings.num_nearest));
+  if (_set.capacity() < most) _set.reserve(most);
+
+  const int32_t written = Join(out, outCapacity, points, count, rows, rowLength, rowStride, settings);
+  for (const size_t flag : _set) _linked[flag] = 0;
+  _set.clear();
+  return written;
+}
+
+int32_t PlexusLineBuilder::Join(vec3* out, int32_t outCapacity, const vec3* points, int32_t count,
+                                const int32_t* rows, int32_t rowLength, int32_t rowStride,
+                                const PlexusSettings& settings) {
+  const size_t n = size_t(count);
+  uint8_t* linked = _linked.data();
   uint8_t* lines = ScratchAllocArray<uint8_t>(n);
   Candidate* candidates = ScratchAllocArray<Candidate>(size_t(rowLength));
   int32_t* order = ScratchAllocArray<int32_t>(size_t(rowLength));
-  if (linked == nullptr || lines == nullptr || candidates == nullptr || order == nullptr) return 0;
-  std::memset(linked, 0, n * n);
+  if (lines == nullptr || candidates == nullptr || order == nullptr) return 0;
   std::memset(lines, 0, n);
 
   const CandidateOrder before{candidates, lines, settings.eps};
@@ -85,6 +103,7 @@ int32_t BuildPlexusLines(vec3* out, int32_t outCapacity, const vec3* points, int
       out[written++] = points[i];
       out[written++] = points[m];
       linked[size_t(i) * n + size_t(m)] = 1;
+      _set.push_back(size_t(i) * n + size_t(m));
       ++lines[i];  // 8-bit counters: only used to break near-ties, wrapping is harmless
       ++lines[m];
     }

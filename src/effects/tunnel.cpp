@@ -7,7 +7,6 @@
 #include "core/init_sequence.hpp"
 #include "core/scratch.hpp"
 #include "effects/blackboard_reads.hpp"
-#include "effects/plexus_lines.hpp"
 #include "effects/point_sprites.hpp"
 #include "graphics/fullscreen_effect.hpp"
 #include "graphics/graphics.hpp"
@@ -152,8 +151,8 @@ void Tunnel::BuildTunnelMesh() {
   _faceCount = BuildFaceStrips(_finePath, base, segments, rings, strips, _faceVertices.get(), MAX_TUNNEL_VERTICES);
 
   // A row holds at most eight candidates, so every one is considered with num_neighbours 10.
-  _lineCount = BuildPlexusLines(_lineVertices.get(), MAX_TUNNEL_VERTICES, rings, count, rows, CANDIDATE_ROW,
-                                _settings.plexus);
+  _lineCount = _lineBuilder.Build(_lineVertices.get(), MAX_TUNNEL_VERTICES, rings, count, rows, CANDIDATE_ROW,
+                                  _settings.plexus);
 }
 
 bool Tunnel::Update(const UpdateState& state) {

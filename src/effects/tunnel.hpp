@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "effects/configured_effect.hpp"
+#include "effects/plexus_lines.hpp"
 #include "effects/tunnel_mesh.hpp"
 #include "effects/tunnel_snake.hpp"
 #include "graphics/constant_buffer_pair.hpp"
@@ -106,6 +107,7 @@ class Tunnel : public ConfiguredEffect<TunnelSettings> {
   ObjectHandle _particleTexture;
   std::vector<Snake> _snakes;
   int32_t _randomCursor = 0;
+  PlexusLineBuilder _lineBuilder;  // the line web
 
  private:
   // The ropes' warm-up runs on the workers, one task a rope, while the effects after this one

@@ -8,9 +8,11 @@
 #include <string>
 
 #include "core/log.hpp"
+#include "gpu/adapters.hpp"
 #include "gpu/context.hpp"
 #include "gpu/gl_context.hpp"
 #include "gpu/opengl.hpp"
+#include "platform/system/process_memory.hpp"
 
 namespace kelv::gpu {
 
@@ -18,9 +20,17 @@ void DeviceChild::TellOwner() {
   if (_owner) _owner->Forget(this);
 }
 
+// The driver may still hold the storage of a buffer in its own pages (a vertex array that names
+// it), so the pages are emptied but stay reserved, reading as zeros, until the context has gone.
 Buffer::~Buffer() {
   TellOwner();
   glDeleteBuffers(1, &_glBuffer);
+  if (_pages && _owner) {
+    platform::DropPages(_pages, _pageBytes);
+    _owner->RetirePages(_pages, _pageBytes);
+  } else if (_pages) {
+    platform::ReleasePages(_pages, _pageBytes);  // never handed out, so never drawn from
+  }
 }
 Texture2D::~Texture2D() {
   TellOwner();
@@ -87,6 +97,7 @@ HResult CreateDevice(Device** device, FeatureLevel* level, DeviceContext** conte
 
   const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   made->_adapterDescription = renderer ? renderer : "OpenGL";
+  made->_buffersInOwnPages = IsSoftwareRenderer(made->_adapterDescription) && HasGlExtension("GL_AMD_pinned_memory");
   made->_context = std::make_unique<DeviceContext>(made.get());
   GlFailed();
 
@@ -103,13 +114,18 @@ Device::~Device() {
   _context.reset();
   _objects.clear();
   DestroyGlContext(_gl);
+  for (const auto& [pages, bytes] : _retiredPages) platform::ReleasePages(pages, bytes);
 }
+
+void Device::RetirePages(void* pages, size_t bytes) { _retiredPages.emplace_back(pages, bytes); }
 
 Device::MemoryUse Device::ObjectMemory() const {
   MemoryUse use;
   for (const auto& object : _objects) {
     if (const auto* buffer = dynamic_cast<const Buffer*>(object.get())) {
-      use.bufferBytes += buffer->_desc.ByteWidth;
+      use.bufferCapacity += buffer->_desc.ByteWidth;
+      use.bufferBytes += buffer->_pages ? platform::ResidentBytes(buffer->_pages, buffer->_pageBytes)
+                                        : buffer->_desc.ByteWidth;
     } else if (const auto* texture = dynamic_cast<const Texture2D*>(object.get())) {
       const GlTextureFormat* format = TextureFormatOf(texture->_desc.Format);
       for (uint32_t level = 0; format && level < texture->_mipCount; ++level) {
@@ -136,6 +152,38 @@ void Device::Release(DeviceChild* object) {
   }
 }
 
+namespace {
+
+// A software rasteriser clears the storage it allocates for a buffer, all of it, at once: for the
+// large dynamic buffers of a few effects, of which a frame writes a small part, that is most of the
+// start-up and of the memory. Such a buffer gets pages of the process's own instead, which the
+// driver reads in place and which cost nothing where they are never written. One page beyond the
+// capacity is reserved too: the driver fetches vertices in groups and may read a little past the
+// end. False when the pages cannot be had or the driver refuses them; the buffer is then made as
+// any other.
+constexpr uint32_t OWN_PAGES_FROM = 1u << 20;
+#ifndef GL_EXTERNAL_VIRTUAL_MEMORY_BUFFER_AMD
+#define GL_EXTERNAL_VIRTUAL_MEMORY_BUFFER_AMD 0x9160  // GL_AMD_pinned_memory, which glcorearb.h lacks
+#endif
+
+bool StoreInOwnPages(Buffer& buffer) {
+  const size_t bytes = size_t(buffer._desc.ByteWidth) + 4096;
+  void* pages = platform::ReservePages(bytes);
+  if (!pages) return false;
+  glBindBuffer(GL_EXTERNAL_VIRTUAL_MEMORY_BUFFER_AMD, buffer._glBuffer);
+  glBufferData(GL_EXTERNAL_VIRTUAL_MEMORY_BUFFER_AMD, buffer._desc.ByteWidth, pages, GL_STREAM_DRAW);
+  glBindBuffer(GL_EXTERNAL_VIRTUAL_MEMORY_BUFFER_AMD, 0);
+  if (GlFailed()) {
+    platform::ReleasePages(pages, bytes);
+    return false;
+  }
+  buffer._pages = pages;
+  buffer._pageBytes = bytes;
+  return true;
+}
+
+}  // namespace
+
 // ----------------------------------------------------------------------------------------------
 HResult Device::CreateBuffer(const BufferDesc* desc, const SubresourceData* initialData,
                              Buffer** out) {
@@ -152,9 +200,13 @@ HResult Device::CreateBuffer(const BufferDesc* desc, const SubresourceData* init
   auto buffer = std::make_unique<Buffer>();
   buffer->_desc = *desc;
   glCreateBuffers(1, &buffer->_glBuffer);
-  const GLbitfield flags = GlBufferStorageFlags(Usage(desc->Usage));
-  glNamedBufferStorage(buffer->_glBuffer, desc->ByteWidth,
-                       initialData ? initialData->pSysMem : nullptr, flags);
+  const bool ownPages = _buffersInOwnPages && dynamic && !initialData && desc->ByteWidth >= OWN_PAGES_FROM &&
+                        StoreInOwnPages(*buffer);
+  if (!ownPages) {
+    const GLbitfield flags = GlBufferStorageFlags(Usage(desc->Usage));
+    glNamedBufferStorage(buffer->_glBuffer, desc->ByteWidth,
+                         initialData ? initialData->pSysMem : nullptr, flags);
+  }
   if (GlFailed()) return E_OUTOFMEMORY;
   *out = Keep(std::move(buffer));
   return S_OK;

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gpu/types.hpp"
@@ -52,6 +53,11 @@ struct Buffer : DeviceChild {
   ~Buffer() override;
   BufferDesc _desc;
   uint32_t _glBuffer = 0;
+  // A large dynamic buffer on a software rasteriser lives in memory of the process's own, which
+  // the driver reads in place (GL_AMD_pinned_memory): pages the buffer's writes never reach cost
+  // nothing. Null for every other buffer, whose storage the driver allocates (and clears).
+  void* _pages = nullptr;
+  size_t _pageBytes = 0;
   void GetDesc(BufferDesc* desc) const { *desc = _desc; }
 };
 
@@ -191,8 +197,11 @@ class Device {
 
   // What the buffers and textures made by this device hold, in bytes (every mip level counted). A
   // software rasteriser keeps them in the process's own memory.
+  // Of a buffer in the process's own pages only what is in memory counts; its whole capacity counts
+  // in bufferCapacity.
   struct MemoryUse {
     uint64_t bufferBytes = 0;
+    uint64_t bufferCapacity = 0;
     uint64_t textureBytes = 0;
   };
   MemoryUse ObjectMemory() const;
@@ -206,6 +215,8 @@ class Device {
   void CountError() { ++_errorCount; }
   // Internal: an object of this device is being destroyed; the context forgets it.
   void Forget(const DeviceChild* object);
+  // Internal: the pages of a buffer being destroyed, kept reserved until the OpenGL context is gone.
+  void RetirePages(void* pages, size_t bytes);
 
  private:
   friend HResult CreateDevice(Device** device, FeatureLevel* level, DeviceContext** context);
@@ -225,6 +236,8 @@ class Device {
   std::vector<std::unique_ptr<DeviceChild>> _objects;
   std::string _adapterDescription;
   uint32_t _errorCount = 0;
+  bool _buffersInOwnPages = false;  // large dynamic buffers get pages of the process's own
+  std::vector<std::pair<void*, size_t>> _retiredPages;
 };
 
 // Makes an OpenGL 4.5 core context on a hidden window of its own (so a device needs no visible

@@ -40,7 +40,7 @@ enum class Damage {
   None,            // the build directory as built; only the command line is wrong
   ReplaceEntry,    // the archive entry `target` holds `text` instead
   AppendToEntry,   // `text` is added at the end of the archive entry `target`
-  NoArchive,       // no resources.dat in the directory or any above
+  NoArchive,       // no resources.dat in the directory or any above, nor beside the program
   ArchiveIsFolder, // resources.dat is a directory
   CutArchive,      // resources.dat cut to `text` (a decimal byte count)
   SoundtrackText,  // the soundtrack file holds `text`
@@ -241,8 +241,16 @@ TEST_P(BadInput, EndsWithAClearMessageAndLosesNothing) {
   std::string environment;
   if (c.damage == Damage::NoDisplay) environment = "env -u DISPLAY ";
   if (c.damage == Damage::NoFfmpeg) environment = "env PATH='" + (dir / "no-programs").string() + "' ";
+  // Where the climb finds no archive the program looks beside itself, and the build's program has
+  // one there: a copy alone in a folder of its own is started instead.
+  fs::path program = Program();
+  if (c.damage == Damage::NoArchive || c.damage == Damage::ArchiveIsFolder) {
+    fs::create_directories(dir / "program");
+    fs::copy_file(program, dir / "program" / "orvane");
+    program = dir / "program" / "orvane";
+  }
   const RunResult run = RunInBuildDir("cd '" + start.string() + "' && " + environment +
-                                      "/usr/bin/timeout -s KILL 240 '" + Program().string() + "' " + arguments);
+                                      "/usr/bin/timeout -s KILL 240 '" + program.string() + "' " + arguments);
   EXPECT_EQ(run.exitCode, c.exitCode) << c.name << "\n" << run.output;
   EXPECT_NE(run.output.find(c.word), std::string::npos) << c.name << ": no \"" << c.word << "\" in\n" << run.output;
   for (const char* report : {"runtime error", "AddressSanitizer", "terminate called", "Aborted"}) {

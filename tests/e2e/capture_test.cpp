@@ -13,13 +13,29 @@
 namespace kelv::e2e {
 namespace {
 
+namespace fs = std::filesystem;
+
 TEST(Demo, PrintsTheInitFailureReportWhereNoAncestorHoldsTheArchive) {
-  // Outside the build tree, so that no parent directory holds an archive.
+  // Outside the build tree, so that no parent directory holds an archive, with a copy of the program
+  // in a folder that holds none either (the program looks beside itself last).
+  const fs::path program = test::TestSubfolder("program") / "orvane";
+  fs::copy_file(ORVANE_BUILD_DIR "/orvane", program);
   const RunResult run =
-      RunInBuildDir("cd '" + test::TestFolder().string() + "' && '" ORVANE_BUILD_DIR "/orvane' --mode 320x180");
+      RunInBuildDir("cd '" + test::TestFolder().string() + "' && '" + program.string() + "' --mode 320x180");
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.output.find("INIT FAILURES"), std::string::npos) << run.output;
-  EXPECT_NE(run.output.find("[XX] FindAppRoot(\"resources.dat\", _appRoot)"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("[XX] FindAppRoot(\"resources.dat\", _appRoot, ExecutableFolder())"), std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("nor in " + program.parent_path().string()), std::string::npos) << run.output;
+}
+
+// Started from a folder with no archive above it, the program plays from the archive beside it.
+TEST(Demo, StartedFromAnotherFolderPlaysTheArchiveBesideTheProgram) {
+  const fs::path frames = test::TestFolder() / "frames";
+  const RunResult run = RunInBuildDir("cd '" + test::TestFolder().string() + "' && '" ORVANE_BUILD_DIR
+                                      "/orvane' --capture frames --size 64x36 --fps 5 --from 1 --to 1.2");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_TRUE(fs::is_regular_file(frames / "frame_00000.png")) << run.output;
 }
 
 // What ffprobe says of a video's streams, as key=value lines.
@@ -89,7 +105,13 @@ TEST(Demo, CaptureWithoutADisplayServerMatchesOneOnADisplay) {
 }
 
 TEST(Demo, VersionAndHelp) {
-  EXPECT_EQ(RunInBuildDir("./orvane --version").exitCode, 0);
+  // The project's version and the commit of this checkout, as a release names them.
+  const RunResult version = RunInBuildDir("./orvane --version");
+  EXPECT_EQ(version.exitCode, 0);
+  const RunResult commit = RunInBuildDir("git -C '" ORVANE_SOURCE_DIR "' rev-parse --short=12 HEAD");
+  ASSERT_EQ(commit.exitCode, 0) << commit.output;
+  EXPECT_EQ(version.output.rfind("orvane " ORVANE_PROJECT_VERSION " (commit " + commit.output.substr(0, 12), 0), 0u)
+      << version.output;
   const RunResult help = RunInBuildDir("./orvane --help");
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.output.find("--capture"), std::string::npos);

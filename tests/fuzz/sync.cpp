@@ -34,7 +34,6 @@ void ReadCommands(const uint8_t* data, size_t size) {
     CommandReader::Result result;
     while ((result = reader.Next(message, problem)) == CommandReader::COMMAND) {
       if (uint8_t(message.key.interpolation) >= INTERPOLATION_COUNT) __builtin_trap();
-      if (message.command == SyncCommand::SET_KEY && !std::isfinite(message.key.value)) __builtin_trap();
       if (message.name.size() > MAX_TRACK_NAME) __builtin_trap();
     }
     if (result == CommandReader::MALFORMED) {

@@ -1,8 +1,13 @@
-// Resources: dynamic buffers under both mapping modes, compute writes, input layouts, depth
+// Resources: dynamic buffers under both mapping modes, large ones costing only what is written, compute writes, input layouts, depth
 // buffers read by shaders, mip generation, dynamic textures, the swap chain, refused creations.
+
+#include <unistd.h>
+
+#include <fstream>
 
 #include "platform/window/window.hpp"
 
+#include "gpu/adapters.hpp"
 #include "gpu/gpu_fixture.hpp"
 #include "gpu/swap_chain.hpp"
 
@@ -46,6 +51,51 @@ TEST_F(GpuTest, NoOverwriteKeepsWhatTheLastMapWrote) {
   _context->ClearDepthStencilView(_dsv, D3D11_CLEAR_DEPTH, 1.0f, 0);
   _context->Draw(6, 0);
   EXPECT_EQ(Pixel(3, 8), BLUE);
+}
+
+// The process's resident bytes, as the system counts them.
+uint64_t ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  uint64_t size = 0, resident = 0;
+  statm >> size >> resident;
+  return resident * uint64_t(sysconf(_SC_PAGESIZE));
+}
+
+// On a software rasteriser, which keeps buffers in the process's memory, a large dynamic buffer
+// holds memory only where it is written, and draws anywhere in it as any buffer draws: here from
+// its last vertices, with and without discard, then with vertices far apart rewritten.
+TEST_F(GpuTest, ALargeDynamicBufferHoldsMemoryOnlyWhereWritten) {
+  if (!IsSoftwareRenderer(_device->AdapterDescription())) GTEST_SKIP() << "a GPU's driver keeps buffers in its own memory";
+  constexpr uint64_t MIB = 1 << 20;
+  const Device::MemoryUse before = _device->ObjectMemory();
+  const size_t capacity = size_t(96 * MIB) / sizeof(Vertex);
+  const std::vector<Vertex> unwritten(capacity);  // only its size is used
+  const uint64_t residentBefore = ResidentBytes();
+  Buffer* vb = BindPosColor(unwritten, true);
+  EXPECT_LT(ResidentBytes(), residentBefore + 16 * MIB) << "the buffer's capacity was made resident";
+  const Device::MemoryUse made = _device->ObjectMemory();
+  EXPECT_EQ(made.bufferCapacity - before.bufferCapacity, capacity * sizeof(Vertex));
+  EXPECT_LT(made.bufferBytes - before.bufferBytes, MIB);
+
+  Write(_context, vb, D3D11_MAP_WRITE_DISCARD, capacity - 12, HalfQuad(-1, 1, 0, 0));
+  Write(_context, vb, D3D11_MAP_WRITE_NO_OVERWRITE, capacity - 6, HalfQuad(0, 0, 1, 0));
+  _context->Draw(12, uint32_t(capacity - 12));
+  EXPECT_EQ(Pixel(3, 8), RED);
+  EXPECT_EQ(Pixel(12, 8), GREEN);
+  Write(_context, vb, D3D11_MAP_WRITE_DISCARD, 0, HalfQuad(-1, 0, 0, 1));
+  Write(_context, vb, D3D11_MAP_WRITE_NO_OVERWRITE, capacity / 2, HalfQuad(0, 1, 0, 0));
+  _context->ClearDepthStencilView(_dsv, D3D11_CLEAR_DEPTH, 1.0f, 0);
+  _context->Draw(6, 0);
+  _context->Draw(6, uint32_t(capacity / 2));
+  EXPECT_EQ(Pixel(3, 8), BLUE);
+  EXPECT_EQ(Pixel(12, 8), RED);
+  EXPECT_LT(_device->ObjectMemory().bufferBytes - before.bufferBytes, MIB);
+
+  _device->Release(vb);
+  EXPECT_EQ(_device->ObjectMemory().bufferCapacity, before.bufferCapacity);
+  BindPosColor(FullQuad(0.25f, 0, 1, 0));  // the pipeline draws on from another buffer
+  _context->Draw(6, 0);
+  EXPECT_EQ(Pixel(8, 8), GREEN);
 }
 
 // Each draw sees the constants that were current when it was issued, though the block is

@@ -3,8 +3,8 @@
 // so seeking is exact to the sample. The decoding runs on a worker from the moment a stream is
 // opened; the first call that needs the samples waits for them. The calls keep the shape and
 // numeric codes the demo engine was written against (BASS-style names). Underneath are SDL2 audio
-// and libsndfile on Linux, the wave mapper (winmm) and a built-in decoder of WAV and Ogg Vorbis
-// (stb_vorbis) on Windows.
+// on Linux and the wave mapper (winmm) on Windows, and on both a built-in decoder of WAV and Ogg
+// Vorbis (stb_vorbis).
 //
 // Streams are played as stereo 32-bit float at the output rate; a file of another rate is
 // resampled linearly when it is opened. Byte positions count bytes of that decoded stream.
@@ -39,8 +39,8 @@ bool BASS_Free();
 // Makes sure the output is running.
 bool BASS_Start();
 
-// Opens a file (on Linux any format libsndfile reads, on Windows WAV and Ogg Vorbis) and starts
-// decoding it whole. Only files on disk (mem false) are supported; offset and length must be 0.
+// Opens a file (WAV or Ogg Vorbis) and starts decoding it whole. Only files on disk (mem false)
+// are supported; offset and length must be 0.
 // Returns 0 when the output is not open or the file's header is not that of sound; a file cut short
 // plays what could be decoded of it.
 HSTREAM BASS_StreamCreateFile(bool mem, const void* file, QWORD offset, QWORD length, DWORD flags);

@@ -1,7 +1,7 @@
 #pragma once
-// WAV and Ogg Vorbis read by code built into the program (stb_vorbis for Vorbis), for a system
-// with no sound-file library of its own: the Windows build decodes its soundtrack with this. That
-// covers the soundtrack the build makes and the files people usually put in its place.
+// WAV and Ogg Vorbis read by code built into the program (stb_vorbis for Vorbis), so the program
+// needs no sound-file library on any system and a soundtrack sounds the same on each. That covers
+// the soundtrack the build makes and the files people usually put in its place.
 
 #include <cstdint>
 #include <cstdio>

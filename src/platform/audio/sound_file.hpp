@@ -1,8 +1,7 @@
 #pragma once
 // Sound files read as interleaved float frames, for the soundtrack. Opening reads only the header,
-// so a file that is not sound fails at once; the frames are read afterwards, on a worker. Each
-// system's backend supplies the decoder: libsndfile on Linux; on Windows Ogg Vorbis (stb_vorbis)
-// and WAV.
+// so a file that is not sound fails at once; the frames are read afterwards, on a worker. Every
+// system decodes with the decoder built into the program (sound_decoder.hpp): WAV and Ogg Vorbis.
 
 #include <cstdint>
 #include <memory>

@@ -60,4 +60,13 @@ bool IsDirectory(FILE* stream) {
 
 bool IsTerminal(FILE* stream) { return stream && isatty(fileno(stream)) != 0; }
 
+// ExecutablePath may be a link to the program (Linux's /proc/self/exe); canonical follows it.
+std::string ExecutableFolder() {
+  const std::string program = ExecutablePath();
+  if (program.empty()) return "";
+  std::error_code error;
+  const fs::path file = fs::canonical(PathFromUtf8(program), error);
+  return error ? std::string() : Utf8FromPath(file.parent_path());
+}
+
 }  // namespace kelv::platform

@@ -57,4 +57,8 @@ ReadOutcome ReadRegularFile(const std::string& utf8Path, uint64_t maxBytes, std:
 // The file of the running program, which no output may overwrite; empty when the system cannot say.
 std::string ExecutablePath();
 
+// The folder that holds the running program's file, absolute, with links resolved; empty when the
+// system cannot say.
+std::string ExecutableFolder();
+
 }  // namespace kelv::platform

@@ -2,6 +2,7 @@
 // What the process holds in memory, for the demo's closing report, and how its allocator keeps
 // what it frees.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace kelv::platform {
@@ -20,5 +21,16 @@ bool GetProcessMemory(ProcessMemory* memory);
 // made a switch between draws with different state cost thirty times what it costs otherwise.
 // Called once, first thing.
 void KeepFreedMemory();
+
+// Memory for a large capacity of which little may ever be used: its pages are neither resident
+// nor cleared until written, and a page never written reads as zeros. Null where the system
+// offers no such memory (Windows, here) or the address space is short.
+void* ReservePages(size_t bytes);
+// Hands the written pages back: the memory stays reserved and reads as zeros again.
+void DropPages(void* pages, size_t bytes);
+// Ends a reservation of ReservePages (null is ignored).
+void ReleasePages(void* pages, size_t bytes);
+// How much of a reservation is in memory, in bytes.
+uint64_t ResidentBytes(const void* pages, size_t bytes);
 
 }  // namespace kelv::platform

@@ -17,4 +17,11 @@ bool GetProcessMemory(ProcessMemory* memory) {
 
 void KeepFreedMemory() {}  // the Windows heap has no such thresholds to set
 
+// On Windows the demo draws through a GPU's driver, which keeps buffers in its own memory: no
+// reservation is made, and buffers keep the driver's storage.
+void* ReservePages(size_t) { return nullptr; }
+void DropPages(void*, size_t) {}
+void ReleasePages(void*, size_t) {}
+uint64_t ResidentBytes(const void*, size_t) { return 0; }
+
 }  // namespace kelv::platform

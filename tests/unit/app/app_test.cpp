@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "app/kelv.hpp"
 #include "common/temp_folder.hpp"
@@ -36,7 +37,7 @@ TEST_F(FindAppRootTest, ClimbsToTheArchiveAndStaysThere) {
   std::ofstream(_root / "resources.dat") << "x";
   fs::current_path(_root / "a" / "b");
   std::string found;
-  ASSERT_TRUE(_app.FindAppRoot("resources.dat", found));
+  ASSERT_TRUE(_app.FindAppRoot("resources.dat", found, (_root / "a").string()));
   EXPECT_EQ(found, _root.string());
   EXPECT_EQ(fs::current_path(), _root);
 }
@@ -46,9 +47,52 @@ TEST_F(FindAppRootTest, ADirectoryOfThatNameDoesNotCount) {
   fs::current_path(_root / "a" / "b");
   std::string found = "unchanged";
   // The temporary folder has no archive above it either, so the search reaches the root and fails.
-  EXPECT_FALSE(_app.FindAppRoot("resources.dat", found));
+  EXPECT_FALSE(_app.FindAppRoot("resources.dat", found, (_root / "a" / "b").string()));
   EXPECT_EQ(found, "unchanged");
   EXPECT_EQ(fs::current_path(), fs::path("/"));
+}
+
+// Started where no folder up to the root holds the archive: the program's folder, then the data
+// folder of an installation beside it. Where the climb finds one, it is taken as before.
+TEST_F(FindAppRootTest, WhereTheClimbFindsNoneTheProgramsFolderThenTheInstalledDataFolder) {
+  const struct {
+    const char* name;
+    std::vector<const char*> archives;  // files named resources.dat, relative to the test's folder
+    std::vector<const char*> folders;   // folders named resources.dat
+    const char* expected;               // the root found, or null for none
+  } cases[] = {
+      {"beside the program", {"prefix/bin/resources.dat"}, {}, "prefix/bin"},
+      {"installed", {"prefix/share/orvane/resources.dat"}, {}, "prefix/share/orvane"},
+      {"beside the program before installed",
+       {"prefix/bin/resources.dat", "prefix/share/orvane/resources.dat"}, {}, "prefix/bin"},
+      {"a folder of that name beside the program does not count",
+       {"prefix/share/orvane/resources.dat"}, {"prefix/bin/resources.dat"}, "prefix/share/orvane"},
+      {"the climb first", {"start/resources.dat", "prefix/bin/resources.dat"}, {}, "start"},
+      {"none anywhere", {}, {"prefix/share/orvane/resources.dat"}, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path tree = test::TestSubfolder(c.name);
+    fs::create_directories(tree / "start" / "below");
+    fs::create_directories(tree / "prefix" / "bin");
+    for (const char* archive : c.archives) {
+      fs::create_directories((tree / archive).parent_path());
+      std::ofstream(tree / archive) << "x";
+    }
+    for (const char* folder : c.folders) fs::create_directories(tree / folder);
+    fs::current_path(tree / "start" / "below");
+    std::string found = "unchanged";
+    const bool ok = _app.FindAppRoot("resources.dat", found, (tree / "prefix" / "bin").string());
+    if (c.expected == nullptr) {
+      EXPECT_FALSE(ok);
+      EXPECT_EQ(found, "unchanged");
+      continue;
+    }
+    ASSERT_TRUE(ok);
+    const fs::path expected = fs::canonical(tree / c.expected);
+    EXPECT_EQ(found, expected.string());
+    EXPECT_EQ(fs::current_path(), expected);
+  }
 }
 
 // The window procedure against a real engine on a counter the test moves.

@@ -18,17 +18,18 @@ class PlexusLines : public ::testing::Test {
   void TearDown() override { ScratchReset(); }
 
   // Runs the builder over points with the given rows (rowStride = the longest row, padded with
-  // -1), into a buffer with room for `capacity` vertices.
+  // -1), into a buffer with room for `capacity` vertices. Every build of a test goes through the
+  // same builder, as every frame of an effect does, unless another is named.
   std::vector<vec3> Build(const std::vector<vec3>& points, const std::vector<std::vector<int32_t>>& rowLists,
-                          const PlexusSettings& settings, int32_t capacity = 1024) {
+                          const PlexusSettings& settings, int32_t capacity = 1024, PlexusLineBuilder* other = nullptr) {
     size_t stride = 1;
     for (const auto& row : rowLists) stride = std::max(stride, row.size());
     std::vector<int32_t> rows(points.size() * stride, -1);
     for (size_t i = 0; i < rowLists.size(); ++i)
       for (size_t k = 0; k < rowLists[i].size(); ++k) rows[i * stride + k] = rowLists[i][k];
     std::vector<vec3> out(size_t(capacity) + 1, SENTINEL);
-    const int32_t v = BuildPlexusLines(out.data(), capacity, points.data(), int32_t(points.size()), rows.data(),
-                                       int32_t(stride), settings);
+    const int32_t v = (other ? *other : builder).Build(out.data(), capacity, points.data(), int32_t(points.size()), rows.data(),
+                                    int32_t(stride), settings);
     EXPECT_GE(v, 0);
     EXPECT_LE(v, capacity);
     EXPECT_EQ(v % 2, 0);
@@ -39,6 +40,7 @@ class PlexusLines : public ::testing::Test {
 
   static bool Same(vec3 a, vec3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
   static constexpr vec3 SENTINEL = {-12345.0f, 0.0f, 0.0f};
+  PlexusLineBuilder builder;
 };
 
 TEST_F(PlexusLines, RowStartingWithThePointItselfNeverJoinsItToItself) {
@@ -146,7 +148,7 @@ TEST_F(PlexusLines, ReadsNoRowEntryPastItsStrideAndSkipsUnknownPoints) {
   PlexusSettings settings;
   settings.num_neighbours = 10;
   std::vector<vec3> out(8);
-  EXPECT_EQ(BuildPlexusLines(out.data(), 8, points.data(), 2, rows.data(), 2, settings), 2);
+  EXPECT_EQ(builder.Build(out.data(), 8, points.data(), 2, rows.data(), 2, settings), 2);
 }
 
 TEST_F(PlexusLines, WritesNothingWhenTheScratchMemoryIsExhausted) {
@@ -154,7 +156,38 @@ TEST_F(PlexusLines, WritesNothingWhenTheScratchMemoryIsExhausted) {
   const std::vector<vec3> points = {{0, 0, 0}, {1, 0, 0}};
   const std::vector<int32_t> rows = {1, -1, 0, -1};
   std::vector<vec3> out(4);
-  EXPECT_EQ(BuildPlexusLines(out.data(), 4, points.data(), 2, rows.data(), 2, PlexusSettings{}), 0);
+  EXPECT_EQ(builder.Build(out.data(), 4, points.data(), 2, rows.data(), 2, PlexusSettings{}), 0);
+}
+
+// Sets of changing size through one builder: each build's lines are those of a builder that has
+// never built anything, whatever the builds before it joined, a build cut short by the capacity
+// included.
+TEST_F(PlexusLines, EveryBuildIsAsIfTheFirstWhateverCameBefore) {
+  int32_t cursor = 0;
+  std::vector<vec3> all(80);
+  for (vec3& p : all) {
+    p.x = DrawRandom(Random().uniform, cursor) * 100.0f;
+    p.y = DrawRandom(Random().uniform, cursor) * 100.0f;
+    p.z = DrawRandom(Random().uniform, cursor) * 100.0f;
+  }
+  PlexusSettings settings;
+  settings.num_neighbours = 80;
+  settings.max_dist = 1000.0f;
+  struct Case {
+    size_t count;
+    int32_t capacity;
+  };
+  for (const Case& c : {Case{80, 1024}, Case{30, 1024}, Case{80, 1024}, Case{80, 37}, Case{80, 1024}, Case{31, 1024}}) {
+    const std::vector<vec3> points(all.begin(), all.begin() + ptrdiff_t(c.count));
+    std::vector<std::vector<int32_t>> rows(c.count);
+    for (size_t i = 0; i < c.count; ++i)
+      for (size_t m = 0; m < c.count; ++m) rows[i].push_back(int32_t((i * 7 + m) % c.count));
+    const std::vector<vec3> lines = Build(points, rows, settings, c.capacity);
+    PlexusLineBuilder first;
+    const std::vector<vec3> expected = Build(points, rows, settings, c.capacity, &first);
+    ASSERT_EQ(lines.size(), expected.size()) << c.count << " points";
+    for (size_t v = 0; v < lines.size(); ++v) ASSERT_TRUE(Same(lines[v], expected[v])) << "vertex " << v;
+  }
 }
 
 }  // namespace

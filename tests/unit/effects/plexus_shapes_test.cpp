@@ -165,13 +165,48 @@ TEST_F(PlexusShapes, DefaultBallJoinsAtMostTwoLinesPerPointAndNeverCoincidentPol
   ASSERT_NE(rows, nullptr);
   const PlexusSettings settings;
   std::vector<vec3> out(4368 + 16);
-  const int32_t v = BuildPlexusLines(out.data(), int32_t(out.size()), points->points, 1092, rows.get(), 1092, settings);
+  PlexusLineBuilder builder;
+  const int32_t v = builder.Build(out.data(), int32_t(out.size()), points->points, 1092, rows.get(), 1092, settings);
   EXPECT_GT(v, 1000);
   EXPECT_LE(v, 4368);
   for (int32_t l = 0; l < v; l += 2) {
     const float d = Length(out[size_t(l) + 1] - out[size_t(l)]);
     EXPECT_GE(d, settings.min_dist);
     EXPECT_LE(d, settings.max_dist);
+  }
+}
+
+// The effect's ball (its settings text: 5 shells of 20 x 12 points, radius 560, noise scale 300,
+// lines up to 230 apart) breathing with the beat, frame after frame through one builder as the
+// effect draws it: every frame's lines equal, vertex for vertex, those of a builder whose matrix is
+// all clear, as a builder that has never built is.
+TEST_F(PlexusShapes, LinesOfEveryFrameAreThoseOfAClearBuilder) {
+  SphereSettings sphere;
+  sphere.radius = 560.0f;
+  sphere.slices = 20;
+  sphere.stacks = 12;
+  sphere.layers = 5;
+  DeformSettings deform;
+  deform.perlin_scale = 300.0f;
+  PlexusSettings settings;
+  settings.max_dist = 230.0f;
+  const int32_t n = PlexusPointCount(sphere);
+  ASSERT_EQ(n, 1200);
+  const auto rows = BuildNeighbourRows(sphere);
+  ASSERT_NE(rows, nullptr);
+
+  PlexusLineBuilder effects;
+  std::vector<vec3> lines(size_t(4 * n)), clear(size_t(4 * n));
+  for (const float beat : {0.0f, 0.05f, 0.3f, 1.0f, 0.8f, 0.35f, 0.35f, 0.1f}) {
+    ScratchReset();
+    deform.noise_strength = 160.0f * beat + 40.0f;  // plexus.scale * Beat-Lo + plexus.base
+    UpdatePoints(*points, sphere, deform, directions);
+    ASSERT_EQ(points->count, n);
+    const int32_t v = effects.Build(lines.data(), 4 * n, points->points, n, rows.get(), n, settings);
+    PlexusLineBuilder fresh;
+    ASSERT_EQ(v, fresh.Build(clear.data(), 4 * n, points->points, n, rows.get(), n, settings)) << "beat " << beat;
+    EXPECT_GT(v, n);
+    for (int32_t i = 0; i < v; ++i) ASSERT_TRUE(Same(lines[size_t(i)], clear[size_t(i)])) << "beat " << beat << ", vertex " << i;
   }
 }
 

@@ -336,6 +336,36 @@ TEST_F(TunnelMesh, LineWebJoinsRingNeighboursWithinTheBuildersBound) {
   }
 }
 
+// The tunnel of the blackboard (48 segments, radius 150: 4800 ring vertices) as the camera flies on,
+// frame after frame through the effect's own builder: every frame's line web equals, vertex for
+// vertex, that of a builder whose matrix is all clear, as a builder that has never built is. The
+// camera crosses a fine point of the path about every other frame, so some frames repeat the rings
+// of the one before and some move them on.
+TEST_F(TunnelMesh, LineWebOfEveryFrameIsThatOfAClearBuilder) {
+  Load(48, 150.0f, 0.23f);
+  _tunnel->BuildPathAndSnakes(150.0f);
+  std::vector<vec3> rings(MAX_RING_VERTICES);
+  std::vector<int32_t> rows(size_t(MAX_RING_VERTICES) * CANDIDATE_ROW);
+  std::vector<vec3> clear(MAX_TUNNEL_VERTICES);
+  for (int32_t frame = 0; frame < 10; ++frame) {
+    const float z = 3000.0f + 23.0f * float(frame);
+    ScratchReset();
+    _tunnel->_freeflyCamera._pos = {0.0f, 0.0f, z};
+    _tunnel->BuildTunnelMesh();
+
+    const int32_t count = BuildRings(_tunnel->_finePath, RingBase(z), 48, 150.0f, rings.data(), rows.data());
+    ASSERT_EQ(count, 4800);
+    PlexusLineBuilder fresh;
+    const int32_t v = fresh.Build(clear.data(), MAX_TUNNEL_VERTICES, rings.data(), count, rows.data(), CANDIDATE_ROW,
+                                  _tunnel->_settings.plexus);
+    ASSERT_EQ(_tunnel->_lineCount, v) << "frame " << frame;
+    EXPECT_GT(v, 2 * count);
+    for (int32_t i = 0; i < v; ++i) {
+      ASSERT_TRUE(Same(_tunnel->_lineVertices[size_t(i)], clear[size_t(i)])) << "frame " << frame << ", vertex " << i;
+    }
+  }
+}
+
 TEST_F(TunnelMesh, OversizedRingsStayWithinBothLists) {
   Load(100000, 300.0f, 0.99f);
   _tunnel->BuildPathAndSnakes(300.0f);

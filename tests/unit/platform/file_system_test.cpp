@@ -87,6 +87,15 @@ TEST_F(FileSystem, ParentOfRootIsRoot) {
   EXPECT_STREQ(buffer, "/");
 }
 
+// The program's folder, where a release keeps its archive: the real folder of this test program,
+// not /proc/self, through which the system names it.
+TEST_F(FileSystem, ExecutableFolderHoldsTheRunningProgram) {
+  const fs::path folder = ExecutableFolder();
+  ASSERT_FALSE(folder.empty());
+  EXPECT_TRUE(folder.is_absolute());
+  EXPECT_TRUE(fs::is_regular_file(folder / "unit_platform")) << folder;
+}
+
 // A regular file is read whole, whatever its size up to the limit; what is not one is refused
 // without being read (a link to /dev/zero never ends, a named pipe never starts), and so is a file
 // over the limit, sparse or not.

@@ -1,5 +1,5 @@
-// On Linux Debian's libstb carries the compiled stb libraries; on Windows they are compiled here,
-// from the same headers.
+// The stb libraries the program uses, compiled into it from their headers (Debian's libstb-dev at
+// build time), so no system needs a library of them.
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_WRITE_IMPLEMENTATION

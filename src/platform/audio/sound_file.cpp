@@ -1,4 +1,4 @@
-// Sound files on Windows, which has no libsndfile: the decoder built into the program.
+// Sound files through the decoder built into the program, on every system.
 
 #include "platform/audio/sound_decoder.hpp"
 #include "platform/audio/sound_file.hpp"
