@@ -19,7 +19,7 @@ find_package(Threads REQUIRED)
 # The program's libraries, bottom to top: one folder of src/ each. A library uses only those below
 # it; cmake/check_include_direction.cmake holds every include to that (a test runs it).
 set(ORVANE_LIBRARY_ORDER core support shader_format shader_compiler platform gpu resources parser
-    blackboard sync graphics engine effects live capture app)
+    blackboard sync graphics engine effects live overlay capture app)
 
 # Platform backends: a file `<name>_<tag>.cpp` beside `<name>.hpp` in src/platform or src/gpu
 # implements that header for the system its tag names. Each target system builds its own tags.

@@ -9,7 +9,7 @@ packages=(
   clang-14 libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev googletest
   liblz4-dev libstb-dev libfreetype-dev fonts-dejavu-core
-  libsdl2-dev libgtk-3-dev libepoxy-dev libsndfile1-dev
+  libsdl2-dev libgtk-3-dev libepoxy-dev libsndfile1-dev libimgui-dev
   glslang-tools glslang-dev spirv-cross libspirv-cross-c-shared-dev
   libgl1-mesa-dri libegl-mesa0 mesa-utils xvfb xauth xdotool x11-utils time ffmpeg
   g++-mingw-w64-x86-64-posix wine wine64 fonts-wine

@@ -18,6 +18,7 @@
 #include "graphics/graphics.hpp"
 #include "graphics/graphics_context.hpp"
 #include "live/live_tuning.hpp"
+#include "overlay/overlay.hpp"
 #include "parser/settings_reader.hpp"
 #include "platform/audio/audio.hpp"
 #include "platform/system/clock.hpp"
@@ -206,7 +207,7 @@ bool App::Run() {
                 << std::strerror(errno) << ")";
     played = false;
   }
-  ReportMemory();
+  if (_commandLine.spanFirst < 0) ReportMemory();  // a span's process is one of many: the parent speaks
   if (const FiniteCheck* check = g_Graphics->GetFiniteCheck(); check && check->FailedPasses() > 0) {
     LOG_WARN << check->FailedPasses() << " passes wrote non-finite values; the first is reported above";
     return false;
@@ -236,8 +237,31 @@ void App::ReportMemory() const {
                               capacity);
 }
 
+// The maker's overlay, made hidden: until Tab shows it, it takes no message and draws nothing.
+void App::StartOverlay() {
+  OverlayLinks links;
+  links.seek = [](int64_t t) {
+    g_DemoEngine->Seek(t);
+    if (g_App->_sync) g_App->_sync->Moved(*g_DemoEngine);
+  };
+  links.tracks = _sync ? &_sync->Tracks() : nullptr;
+  links.syncClient = [this]() { return _sync ? _sync->Client() : nullptr; };
+  std::string problem;
+  links.rows.SetTempo(g_DemoEngine->_settings.beatsPerMinute, g_DemoEngine->_settings.rowsPerBeat, problem);
+  links.live = _live != nullptr;
+  links.blackboardFolder = LiveTuning::DefaultFolders(_commandLine.liveDir).data + "/blackboard";
+  links.statsCollects = !_commandLine.statsFile.empty();
+  const SwapChainRecord* swapChain = g_Graphics->DefaultSwapChain();
+  _overlay = std::make_unique<Overlay>();
+  if (!_overlay->Init(g_Graphics->GetGraphicsContext(), swapChain->width, swapChain->height, std::move(links))) {
+    LOG_WARN_NP << "orvane: the overlay could not be made; Tab does nothing";
+    _overlay.reset();
+  }
+}
+
 bool App::RunInteractive() {
   StartTimeline();
+  StartOverlay();
   Message msg{};
   const float clearColor[4] = {0, 0, 0, 0};
   int64_t frame = 0;
@@ -254,6 +278,16 @@ bool App::RunInteractive() {
     if (_sync) _sync->Frame(*g_DemoEngine, start);  // before the tick: the effects read this frame's values
     g_Graphics->GetGraphicsContext()->SetSwapChain(g_Graphics->DefaultSwapChainHandle(), clearColor);
     g_DemoEngine->Tick();
+    if (_overlay) {
+      FrameTimes times;
+      const double toMs = 1000.0 / double(COUNTER_FREQUENCY);
+      for (const BaseEffect* effect : g_DemoEngine->_activeEffects) {
+        times.update += float(double(effect->_updateTime) * toMs);
+        times.render += float(double(effect->_renderTime) * toMs);
+      }
+      times.whole = float(double(PerformanceCounter() - start) * toMs);
+      _overlay->Draw(*g_DemoEngine, times);
+    }
     _stats.Write(frame++, *g_DemoEngine, g_DemoEngine->_demoTimer.previous, PerformanceCounter() - start);
     g_Graphics->Present();
     if (_live) _live->Poll(PerformanceCounter());  // between two frames: nothing draws or runs tasks
@@ -281,6 +315,14 @@ LRESULT App::WndProc(HWND hwnd, uint32_t message, WPARAM wParam, LPARAM lParam) 
   auto seekBy = [&](int64_t delta) { seekTo(g_DemoEngine->Pos() + delta); };
   InputState& input = g_App->_input;
 
+  // Tab shows and hides the overlay; while shown, what it wants (a drag, typing) is its own.
+  if (Overlay* overlay = g_App->_overlay.get()) {
+    if (message == WM_KEYUP && wParam == VK_TAB) {
+      overlay->Toggle();
+      return 0;
+    }
+    if (overlay->TakesMessage(message, wParam, lParam)) return 0;
+  }
   switch (message) {
     case WM_DESTROY:
       PostQuitMessage(0);
@@ -331,6 +373,7 @@ bool App::Close() {
 }
 
 void App::Shutdown() {
+  _overlay.reset();
   _live.reset();
   _sync.reset();
   delete g_Blackboard;

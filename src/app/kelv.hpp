@@ -17,6 +17,7 @@
 namespace kelv {
 
 class LiveTuning;
+class Overlay;
 class SyncSession;
 
 class App {
@@ -63,16 +64,22 @@ class App {
   CommandLine _commandLine;  // what the command line asked for beyond the original program
   std::unique_ptr<LiveTuning> _live;  // with --live only: nothing is watched without it
   std::unique_ptr<SyncSession> _sync;  // the sync tracks; with --sync, the editor too
+  std::unique_ptr<Overlay> _overlay;   // interactive play only; Tab shows it
   StatsWriter _stats;        // the timing report, open when --stats asked for one
   int64_t _initTime = 0;     // performance-counter ticks Init took, for the start-up line
 
  private:
   bool RunInteractive();
   bool RunCapture();
+  // How many processes render this capture: --jobs, or what the machine holds; 1 where a capture
+  // must stay in one process (said once on standard error when --jobs asked for more).
+  int CaptureJobs() const;
+  bool RunParallelCapture(int jobs);
   void StartTimeline();
   void ReportMemory() const;
   bool StartLiveTuning();
   void StartSync();
+  void StartOverlay();
   void ShowInTitle(const std::string& message);
 };
 

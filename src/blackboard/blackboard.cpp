@@ -465,6 +465,40 @@ template const Track<vec2>* Blackboard::FindTrack(std::string_view) const;
 template const Track<vec3>* Blackboard::FindTrack(std::string_view) const;
 template const Track<vec4>* Blackboard::FindTrack(std::string_view) const;
 
+template <typename T>
+std::vector<std::string> Blackboard::Names() const {
+  std::vector<std::string> names;
+  for (const auto& [name, track] : Tracks<T>()) names.push_back(name);
+  return names;
+}
+
+template std::vector<std::string> Blackboard::Names<float>() const;
+template std::vector<std::string> Blackboard::Names<vec2>() const;
+template std::vector<std::string> Blackboard::Names<vec3>() const;
+template std::vector<std::string> Blackboard::Names<vec4>() const;
+
+std::vector<std::string> Blackboard::ExpressionNames() const {
+  std::vector<std::string> names;
+  for (const auto& [name, expression] : _expressions) names.push_back(name);
+  return names;
+}
+
+template <typename T>
+bool Blackboard::SetConstant(std::string_view name, T value) {
+  auto& tracks = Tracks<T>();
+  const auto it = tracks.find(name);
+  if (it == tracks.end() || !it->second.samples.empty()) return false;
+  it->second.startValue = it->second.endValue = value;
+  const std::lock_guard<std::mutex> lock(_clientsLock);
+  _clients.clear();
+  return true;
+}
+
+template bool Blackboard::SetConstant(std::string_view, float);
+template bool Blackboard::SetConstant(std::string_view, vec2);
+template bool Blackboard::SetConstant(std::string_view, vec3);
+template bool Blackboard::SetConstant(std::string_view, vec4);
+
 const Expression* Blackboard::FindExpression(std::string_view name) const {
   const auto it = _expressions.find(name);
   return it == _expressions.end() ? nullptr : &it->second;

@@ -111,6 +111,16 @@ class Blackboard {
   template <typename T>
   const Track<T>* FindTrack(std::string_view name) const;
   const Expression* FindExpression(std::string_view name) const;
+  // Every name of a kind (a track type, or the expressions), unordered, for the maker's overlay.
+  template <typename T>
+  std::vector<std::string> Names() const;
+  std::vector<std::string> ExpressionNames() const;
+
+  // A tuning edit of the overlay: a declared constant (not a sampled curve) takes a new value, and
+  // every client hears of it through IsDirty as after a load. False when no such constant exists.
+  // Main thread only, between frames, as a reload.
+  template <typename T>
+  bool SetConstant(std::string_view name, T value);
 
   // The text of the generated header for the current store.
   std::string GeneratedHeader() const;

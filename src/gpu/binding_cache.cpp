@@ -181,4 +181,19 @@ void DeviceContext::ApplyViewports() {
   }
 }
 
+// Rows count from the top as the viewports' do: the targets keep their top row in row 0.
+void DeviceContext::ApplyScissorRects() {
+  BindingCache::Bound& bound = _bindingCache->bound;
+  if (bound.scissorRectsKnown && bound.scissorCount == _scissorCount &&
+      std::equal(_scissorRects, _scissorRects + _scissorCount, bound.scissorRects))
+    return;
+  bound.scissorRectsKnown = true;
+  bound.scissorCount = _scissorCount;
+  std::copy(_scissorRects, _scissorRects + _scissorCount, bound.scissorRects);
+  for (GLuint i = 0; i < _scissorCount; ++i) {
+    const ScissorRect& r = _scissorRects[i];
+    glScissorIndexed(i, r.left, r.top, std::max(0, r.right - r.left), std::max(0, r.bottom - r.top));
+  }
+}
+
 }  // namespace kelv::gpu

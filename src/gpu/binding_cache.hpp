@@ -51,7 +51,7 @@ struct BindingCache {
     uint32_t depthTest = UNKNOWN, depthFunction = UNKNOWN, depthWrite = UNKNOWN, stencilTest = UNKNOWN;
     // Rasteriser.
     uint32_t polygonMode = UNKNOWN, cull = UNKNOWN, culledFace = UNKNOWN, frontFace = UNKNOWN;
-    uint32_t depthClamp = UNKNOWN, polygonOffset = UNKNOWN;
+    uint32_t depthClamp = UNKNOWN, polygonOffset = UNKNOWN, scissorTest = UNKNOWN;
     float offsetFactor, offsetUnits;
   };
 
@@ -76,6 +76,9 @@ struct BindingCache {
     bool viewportsKnown = false;
     Viewport viewports[MAX_VIEWPORTS] = {};
     uint32_t viewportCount = 0;
+    bool scissorRectsKnown = false;
+    ScissorRect scissorRects[MAX_VIEWPORTS] = {};
+    uint32_t scissorCount = 0;
     uint32_t uniformBuffers[GL_BINDINGS];
     uint32_t textures[GL_BINDINGS];
     uint32_t samplers[GL_BINDINGS];

@@ -170,6 +170,11 @@ void DeviceContext::RSSetViewports(uint32_t count, const Viewport* viewports) {
   for (uint32_t i = 0; i < _viewportCount; ++i) _viewports[i] = viewports[i];
 }
 
+void DeviceContext::RSSetScissorRects(uint32_t count, const ScissorRect* rects) {
+  _scissorCount = std::min(count, MAX_VIEWPORTS);
+  for (uint32_t i = 0; i < _scissorCount; ++i) _scissorRects[i] = rects[i];
+}
+
 // ----------------------------------------------------------------------------------------------
 // Clears go through a framebuffer of their own with every write mask open; the binding cache notes
 // the opened masks, so the next draw sets those of its own state again. Each clear is a scene of
@@ -182,6 +187,7 @@ void DeviceContext::ClearRenderTargetView(RenderTargetView* view, const float co
   glNamedFramebufferDrawBuffer(_clearFramebuffer, GL_COLOR_ATTACHMENT0);
   glColorMaski(0, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   _bindingCache->bound.fixed.writeMask[0] = 0xF;
+  OpenScissor();
   glClearNamedFramebufferfv(_clearFramebuffer, GL_COLOR, 0, color);
   glNamedFramebufferTexture(_clearFramebuffer, GL_COLOR_ATTACHMENT0, 0, 0);
   EndScene();
@@ -197,6 +203,7 @@ void DeviceContext::ClearDepthStencilView(DepthStencilView* view, uint32_t clear
   glDepthMask(GL_TRUE);
   glStencilMask(0xFF);  // the stencil test is never on, so no draw depends on the mask
   _bindingCache->bound.fixed.depthWrite = GL_TRUE;
+  OpenScissor();
   const GLint stencilValue = stencil;
   if ((clearFlags & D3D11_CLEAR_DEPTH) && (clearFlags & D3D11_CLEAR_STENCIL))
     glClearNamedFramebufferfi(_clearFramebuffer, GL_DEPTH_STENCIL, 0, depth, stencilValue);

@@ -96,6 +96,8 @@ class DeviceContext {
   void OMSetDepthStencilState(DepthStencilState* state, uint32_t stencilRef);
   void RSSetState(RasterizerState* state);
   void RSSetViewports(uint32_t count, const Viewport* viewports);
+  // Read only by draws whose rasterizer state enables the scissor test; one rectangle per viewport.
+  void RSSetScissorRects(uint32_t count, const ScissorRect* rects);
 
   // Clears ignore every bound state (write masks, viewports), as Direct3D's do.
   void ClearRenderTargetView(RenderTargetView* view, const float color[4]);
@@ -188,6 +190,9 @@ class DeviceContext {
   void ApplyDepthStencilState();
   void ApplyRasterizerState();
   void ApplyViewports();
+  void ApplyScissorRects();
+  // Clears ignore the scissor rectangles as Direct3D's do; OpenGL's honour them, so the test goes off.
+  void OpenScissor();
   // The bound targets to the draw framebuffer, unless it holds them already. Called as they are
   // set, so that a change of targets ends the scene there, and at a draw after a reset.
   void ApplyTargets();
@@ -227,6 +232,8 @@ class DeviceContext {
   RasterizerState* _rasterizerState = nullptr;
   Viewport _viewports[MAX_VIEWPORTS] = {};
   uint32_t _viewportCount = 0;
+  ScissorRect _scissorRects[MAX_VIEWPORTS] = {};
+  uint32_t _scissorCount = 0;
 
   // OpenGL objects of the context's own.
   uint32_t _pipeline = 0;        // the program pipeline of the bound vertex, geometry, pixel programs

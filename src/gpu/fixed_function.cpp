@@ -130,6 +130,8 @@ void DeviceContext::ApplyRasterizerState() {
   // The upper-left origin keeps OpenGL's winding as seen on screen, so the names carry over.
   Write(held.frontFace, uint32_t(desc.FrontCounterClockwise ? GL_CCW : GL_CW), [](uint32_t face) { glFrontFace(face); });
   Switch(held.depthClamp, !desc.DepthClipEnable, GL_DEPTH_CLAMP);
+  Switch(held.scissorTest, desc.ScissorEnable, GL_SCISSOR_TEST);
+  if (desc.ScissorEnable) ApplyScissorRects();
   const bool offset = desc.DepthBias != 0 || desc.SlopeScaledDepthBias != 0.0f;
   Switch(held.polygonOffset, offset, GL_POLYGON_OFFSET_FILL);
   if (offset && (held.offsetFactor != desc.SlopeScaledDepthBias || held.offsetUnits != float(desc.DepthBias))) {
@@ -138,5 +140,7 @@ void DeviceContext::ApplyRasterizerState() {
     glPolygonOffset(held.offsetFactor, held.offsetUnits);
   }
 }
+
+void DeviceContext::OpenScissor() { Switch(_bindingCache->bound.fixed.scissorTest, false, GL_SCISSOR_TEST); }
 
 }  // namespace kelv::gpu

@@ -80,6 +80,7 @@ HResult SwapChain::Present(uint32_t syncInterval, uint32_t) {
   context->EndScene();  // the frame's last scene, then the copy's own
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   glColorMaski(0, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glDisable(GL_SCISSOR_TEST);  // a scissored draw may have left it on; the copy is the whole image
   glBlitNamedFramebuffer(_readFramebuffer, 0, 0, 0, bufferWidth, bufferHeight, 0, height, width, 0,
                          GL_COLOR_BUFFER_BIT, GL_LINEAR);
   context->EndScene();

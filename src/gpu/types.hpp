@@ -259,6 +259,7 @@ struct RasterizerDesc {
   int32_t DepthBias = 0;
   float SlopeScaledDepthBias = 0.0f;
   bool DepthClipEnable = true;
+  bool ScissorEnable = false;  // draws keep to the scissor rectangles (RSSetScissorRects)
 };
 
 enum ComparisonFunc : uint32_t {
@@ -322,6 +323,15 @@ struct SamplerDesc {
 
 // ----------------------------------------------------------------------------------------------
 // Per-frame records.
+// A rectangle in pixels of the target, from its top-left corner; right and bottom are past the edge.
+struct ScissorRect {
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t right = 0;
+  int32_t bottom = 0;
+  bool operator==(const ScissorRect&) const = default;
+};
+
 struct Viewport {
   float TopLeftX = 0.0f;
   float TopLeftY = 0.0f;  // from the top edge of the target

@@ -65,6 +65,7 @@ std::vector<PassTimer::Pass> PassTimer::Collect(bool wait) {
     _previous = time;
     _stamps.pop_front();
   }
+  _lastCollected = done;
   return done;
 }
 

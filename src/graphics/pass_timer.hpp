@@ -34,6 +34,9 @@ class PassTimer : public PassWatcher {
 
   // The passes the GPU has finished since the last call, in order. With wait, every pass issued.
   std::vector<Pass> Collect(bool wait = false);
+  // What the last Collect returned, for a second reader of the same frames (the overlay beside the
+  // timing report).
+  const std::vector<Pass>& LastCollected() const { return _lastCollected; }
 
  private:
   // The timestamps in the order they were queued; a pass's time runs from the one before it.
@@ -44,6 +47,7 @@ class PassTimer : public PassWatcher {
   };
   void Watch(const gpu::PassWrites& writes) override;
 
+  std::vector<Pass> _lastCollected;
   int32_t _nextIndex = 0;
   std::deque<Stamp> _stamps;
   bool _started = false;    // a first timestamp is queued

@@ -38,6 +38,7 @@ constexpr uint32_t WM_CLOSE = 0x0010;
 constexpr uint32_t WM_QUIT = 0x0012;
 constexpr uint32_t WM_KEYDOWN = 0x0100;
 constexpr uint32_t WM_KEYUP = 0x0101;
+constexpr uint32_t WM_CHAR = 0x0102;  // wParam: one UTF-16 code unit of typed text
 constexpr uint32_t WM_INITDIALOG = 0x0110;
 constexpr uint32_t WM_COMMAND = 0x0111;
 constexpr uint32_t WM_MOUSEMOVE = 0x0200;
@@ -91,7 +92,8 @@ constexpr int GET_WHEEL_DELTA_WPARAM(WPARAM wParam) { return int16_t(HIWORD(wPar
 // First turns the pending input of the system into messages. False when nothing matched.
 bool PeekMessage(Message* msg, HWND window, uint32_t filterMin, uint32_t filterMax, uint32_t removeFlags);
 
-// Character messages are not made: nothing in the program reads them. Returns false.
+// Typed text arrives as WM_CHAR messages of its own, made by the backend from the system's text
+// input (so a key that types nothing makes none); this does nothing and returns false.
 bool TranslateMessage(const Message* msg);
 
 // Calls the procedure of msg->hwnd with the message; 0 when it has no live window.

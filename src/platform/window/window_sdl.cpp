@@ -240,6 +240,35 @@ bool TranslateSdlEvent(const SDL_Event& event, Message* msg) {
   }
 }
 
+namespace {
+
+// Typed text as Win32 hands it over: one WM_CHAR per UTF-16 code unit, in order.
+void QueueTypedText(const SDL_TextInputEvent& input) {
+  TopWindow* window = FindWindow(input.windowID);
+  if (!window) return;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(input.text);
+  for (size_t i = 0; i < sizeof(input.text) && bytes[i] != 0;) {
+    const unsigned char lead = bytes[i];
+    const int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    if (length == 0 || i + size_t(length) > sizeof(input.text)) return;  // not UTF-8: the rest is dropped
+    uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
+    for (int k = 1; k < length; ++k) {
+      if ((bytes[i + size_t(k)] & 0xC0) != 0x80) return;
+      code = code << 6 | (bytes[i + size_t(k)] & 0x3F);
+    }
+    i += size_t(length);
+    if (code >= 0x10000) {
+      code -= 0x10000;
+      QueueMessage({window, WM_CHAR, WPARAM(0xD800 + (code >> 10)), 1});
+      QueueMessage({window, WM_CHAR, WPARAM(0xDC00 + (code & 0x3FF)), 1});
+    } else {
+      QueueMessage({window, WM_CHAR, WPARAM(code), 1});
+    }
+  }
+}
+
+}  // namespace
+
 void PumpWindowEvents() {
   if (!SDL_WasInit(SDL_INIT_EVENTS)) return;
   SDL_Event event;
@@ -248,6 +277,10 @@ void PumpWindowEvents() {
       for (TopWindow* window : Windows()) {
         if (IsWindow(window)) QueueMessage({window, WM_CLOSE, 0, 0});
       }
+      continue;
+    }
+    if (event.type == SDL_TEXTINPUT) {
+      QueueTypedText(event.text);
       continue;
     }
     Message msg;

@@ -150,6 +150,9 @@ LRESULT CALLBACK ReceiveNative(::HWND native, UINT message, ::WPARAM wParam, ::L
       QueueMessage({window, message, MouseKeyFlags(), LPARAM(lParam)});
       return 0;
     }
+    case WM_CHAR:  // typed text, made by the pump's TranslateMessage
+      QueueMessage({window, message, WPARAM(wParam), LPARAM(lParam)});
+      return 0;
     case WM_MOUSEMOVE:
       QueueMessage({window, message, MouseKeyFlags(), LPARAM(lParam)});
       return 0;
