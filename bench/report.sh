@@ -196,10 +196,14 @@ throughput_cmd() {  # size png|video
   [ "$2" = video ] && target="--capture-video $out/capture-$1.mp4"
   echo "./orvane $target --size $1 --fps $capture_fps$whole_span --stats $out/capture-$2-$1.csv > $out/capture-$2-$1.out 2>&1"
 }
+# Whether the demo cuts a capture into spans rendered by several processes at once (--jobs); an
+# earlier commit measured for bench/before.txt may not.
+has_jobs() { [ "$(cat "$out/jobs" 2>/dev/null)" = yes ]; }
+one_process() { if has_jobs; then echo " --jobs 1"; fi; }
 threads_cmd() {  # 0|default
   local setting="LP_NUM_THREADS=0"
   [ "$1" = default ] && setting="env -u LP_NUM_THREADS"
-  echo "$setting /usr/bin/time -v -o $out/threads-$1.time ./orvane --jobs 1 --capture-video $out/threads-$1.mp4" \
+  echo "$setting /usr/bin/time -v -o $out/threads-$1.time ./orvane$(one_process) --capture-video $out/threads-$1.mp4" \
     "--size $threads_size --fps $threads_fps$whole_span > $out/threads-$1.out 2>&1"
 }
 bench_args="--benchmark_repetitions=$bench_reps --benchmark_report_aggregates_only=true$bench_time --benchmark_out_format=csv"
@@ -314,26 +318,40 @@ measure_threads() {
     sampler=$!
     run "$(threads_cmd "$setting")"
     wait "$sampler" || true
-    rm -f "$out/threads-$setting.mp4"
+    # The default run's video is the one-process video that the spans' video is compared with.
+    if [ "$setting" = 0 ] || ! has_jobs; then rm -f "$out/threads-$setting.mp4"; fi
   done
 }
 
-# The whole demo to video at the threads section's size and rate on two of the cores, and, where
-# the demo cuts a capture into spans rendered at once (--jobs), as one process (--jobs 1).
-whole_cmd() {  # two|jobs1
+# The whole demo to video at the threads section's size and rate on two of the cores, and where the
+# demo cuts a capture into spans rendered at once: on all cores with its default --jobs (the threads
+# section's default run is the same capture in one process), on two with the default and with one.
+whole_cmd() {  # all|two|two-jobs1
   local pin="" jobs=""
-  [ "$1" = two ] && pin="taskset -c 0,1 "
-  [ "$1" = jobs1 ] && jobs=" --jobs 1"
+  [[ "$1" == two* ]] && pin="taskset -c 0,1 "
+  [ "$1" = two-jobs1 ] && jobs=" --jobs 1"
   echo "env -u LP_NUM_THREADS $pin/usr/bin/time -v -o $out/whole-$1.time ./orvane --capture-video $out/whole-$1.mp4" \
     "--size $threads_size --fps $threads_fps$jobs$whole_span > $out/whole-$1.out 2>&1"
 }
 
+# The videos of one process and of the spans at once, compared byte for byte ("same", "differ" or
+# "missing") into $out/cmp-all and $out/cmp-two; then removed.
+same_video() {  # a b
+  if [ ! -s "$1" ] || [ ! -s "$2" ]; then echo missing
+  elif cmp -s "$1" "$2"; then echo same
+  else echo differ; fi
+}
 measure_whole() {
-  local kind
-  for kind in two $([ "$(cat "$out/jobs")" = yes ] && echo jobs1); do
-    run "$(whole_cmd "$kind")"
-    rm -f "$out/whole-$kind.mp4"
-  done
+  if has_jobs; then
+    run "$(whole_cmd all)"
+    same_video "$out/whole-all.mp4" "$out/threads-default.mp4" >"$out/cmp-all"
+    run "$(whole_cmd two)"
+    run "$(whole_cmd two-jobs1)"
+    same_video "$out/whole-two.mp4" "$out/whole-two-jobs1.mp4" >"$out/cmp-two"
+  else
+    run "$(whole_cmd two)"
+  fi
+  rm -f "$out"/whole-*.mp4 "$out/threads-default.mp4"
 }
 
 # --- the profile of each effect ------------------------------------------------------------------
@@ -709,8 +727,8 @@ capture_goals() {
   echo "| the landscape's frame at 640x360, median ms: 20 % shorter than before | $land_limit | ${before[landscape_640]:-n/a} | $landscape_640 | $(verdict "$landscape_640" "${land_limit}") |"
   echo
   if [ "$jobs" = yes ]; then
-    echo "The whole-demo captures ran with the demo's default \`--jobs\`; as one process (\`--jobs 1\`) the"
-    echo "same capture on all cores took $whole_jobs1 s ($(calc "%.2f" 'x[1] / x[2]' "$whole_jobs1" "$whole_length") of its length, $whole_jobs1_busy cores busy)."
+    echo "This run's whole-demo captures of the goals ran with the demo's default \`--jobs\` (the section"
+    echo "on parallel captures below gives them beside one process); before, the demo had no \`--jobs\`."
   else
     echo "This build's demo has no \`--jobs\` (its \`--help\` does not list it): the span capture is not in,"
     echo "and the whole-demo captures are one process each, as before."
@@ -736,9 +754,8 @@ capture_goals() {
   fi
   [ "$shown" = 1 ] && echo
   echo '```sh'
-  threads_cmd default
+  if [ "$jobs" = yes ]; then whole_cmd all; else threads_cmd default; fi
   whole_cmd two
-  [ "$jobs" = yes ] && whole_cmd jobs1
   echo '```'
   echo
   echo "The start-up, memory and landscape figures come from the commands of the sections below."
@@ -1048,6 +1065,75 @@ throughput_section() {
     for kind in png video; do throughput_cmd "$size" "$kind"; done
   done
   echo '```'
+}
+
+# The number of processes a whole-demo capture ran in, from the demo's line naming its spans.
+span_count() {  # out-file
+  local n
+  n=$(sed -n 's/^orvane: \([0-9]*\) spans of the capture rendered at once.*/\1/p' "$1" 2>/dev/null | tail -n 1)
+  echo "${n:-1}"
+}
+video_words() {  # cmp-file
+  case "$(cat "$1" 2>/dev/null)" in
+    same) echo "the one-process video byte for byte" ;;
+    differ) echo "**differs** from the one-process video" ;;
+    *) echo "not compared" ;;
+  esac
+}
+
+parallel_section() {
+  [ "$jobs" = yes ] || return 0
+  echo
+  echo "## Parallel captures"
+  echo
+  echo "${whole_text^} to video at $threads_size, $threads_fps fps, wall time of \`/usr/bin/time\`; the demo cuts the"
+  echo "capture into spans rendered by processes of its own at once (\`--jobs\`, left to the machine: as"
+  echo "many as its cores and memory allow) or renders it in one process (\`--jobs 1\`). The video of the"
+  echo "spans is compared byte for byte (\`cmp\`) with the one-process video on the same cores (ffmpeg's"
+  echo "own thread count follows the cores, so videos made on different core counts differ in their"
+  echo "encoding, not in their frames)."
+  echo
+  echo "| run | processes | wall s | times its length | cores busy | video |"
+  echo "|---|---:|---:|---:|---:|---|"
+  echo "| $cores cores, \`--jobs 1\` (the threads section's default run) | $(span_count "$out/threads-default.out") | $whole_one | $(calc "%.2f" 'x[1] / x[2]' "$whole_one" "$whole_length") | $whole_one_busy | |"
+  echo "| $cores cores, \`--jobs\` left to the machine | $(span_count "$out/whole-all.out") | $whole_all | $(calc "%.2f" 'x[1] / x[2]' "$whole_all" "$whole_length") | $whole_all_busy | $(video_words "$out/cmp-all") |"
+  echo "| \`taskset -c 0,1\`, \`--jobs 1\` | $(span_count "$out/whole-two-jobs1.out") | $whole_two_one | $(calc "%.2f" 'x[1] / x[2]' "$whole_two_one" "$whole_length") | $whole_two_one_busy | |"
+  echo "| \`taskset -c 0,1\`, \`--jobs\` left to the machine | $(span_count "$out/whole-two.out") | $whole_two | $(calc "%.2f" 'x[1] / x[2]' "$whole_two" "$whole_length") | $whole_two_busy | $(video_words "$out/cmp-two") |"
+  echo
+  echo "Speed-up of the spans: $(calc "%.2f" 'x[1] / x[2]' "$whole_one" "$whole_all") on $cores cores, $(calc "%.2f" 'x[1] / x[2]' "$whole_two_one" "$whole_two") on two."
+  echo
+  echo '```sh'
+  threads_cmd default
+  whole_cmd all
+  whole_cmd two-jobs1
+  whole_cmd two
+  echo '```'
+  echo
+  echo "What a span starts from. A span's process starts as every capture does (start-up and the three"
+  echo "warm-up passes, which draw), then plays each frame before its own with the capture's own frame"
+  echo "times: the engine's ticks with their fixed steps, retirements and effect starts (\`OnStart\`), every"
+  echo "effect's updates, and the random tables' cursors moved by them, exactly as in the whole run; only"
+  echo "\`Render\` is replaced by \`RenderUnseen\`, which does what drawing leaves for later frames:"
+  echo
+  echo "- the intro moves its slice of the rings' vertex buffer on (\`g_vbFrame\`), as its \`Render\` does;"
+  echo "- the landscape streams the terrain chunks in view into its buffers, since a frame with no ground"
+  echo "  in view draws the buffers and counts of the frame before;"
+  echo "- the other effects keep nothing from drawing: their buffers are rewritten from their updates'"
+  echo "  state before each draw, and every pooled render target is cleared or written whole before it is"
+  echo "  read (the intro's two composite inputs that are never drawn into are not read by its shader)."
+  echo
+  echo "No state was found that cannot be rebuilt this way: the GPU holds no simulation state across"
+  echo "frames (no effect feeds a target or buffer of one frame into the next), no effect draws random"
+  echo "numbers while rendering, and the pass timers only feed \`--stats\`, which keeps a capture in one"
+  echo "process. Playing the whole demo without drawing took about 4 s when the spans were built (3.4 s"
+  echo "of it the landscape's flock steps and terrain streaming; measured by hand as the time of a"
+  echo "one-frame span at 160 s), so the last span starts about 4 s after the first. The spans are cut so"
+  echo "the costliest (its start, the frames it plays, the frames it renders) costs as little as it can,"
+  echo "from each effect's frame time at 640x360; the landscape gets most of them."
+  echo
+  echo "The test \`ParallelCapture\` (e2e) captures a short stretch across the start of each effect at"
+  echo "64x36 with \`--jobs 1\` and \`--jobs 3\` and compares the PNGs byte for byte; with the frames before a"
+  echo "span jumped over instead of played, all six cases fail."
 }
 
 # "setting frames wall user sys busy loop result" of one threads run.
@@ -1419,15 +1505,19 @@ timed_run() {  # time-file
   sys=$(time_field "$1" "System time (seconds)")
   echo "$wall $(calc "%.2f" '(x[1] + x[2]) / x[3]' "${user:-n/a}" "${sys:-n/a}" "$wall")"
 }
-read -r whole_all whole_all_busy <<<"$(timed_run "$out/threads-default.time")"
+# With spans, the goals' figures are those of the demo's default --jobs; the threads section's
+# default run and the two-core --jobs 1 run are the same captures in one process.
+jobs=$(cat "$out/jobs" 2>/dev/null || echo no)
+read -r whole_one whole_one_busy <<<"$(timed_run "$out/threads-default.time")"
 read -r whole_two whole_two_busy <<<"$(timed_run "$out/whole-two.time")"
-read -r whole_jobs1 whole_jobs1_busy <<<"$(timed_run "$out/whole-jobs1.time")"
+read -r whole_two_one whole_two_one_busy <<<"$(timed_run "$out/whole-two-jobs1.time")"
+if [ "$jobs" = yes ]; then read -r whole_all whole_all_busy <<<"$(timed_run "$out/whole-all.time")"
+else whole_all=$whole_one whole_all_busy=$whole_one_busy; fi
 peak_1280=$(for e in "${effects[@]}"; do peak_kib "$out/$e-1280x720.time"; done | largest %.0f)
 peak_1280_effect=$(for e in "${effects[@]}"; do echo "$(peak_kib "$out/$e-1280x720.time") $e"; done |
   awk '$1 > m { m = $1; e = $2 } END { print e }')
 peak_1280=$(calc "%.0f" 'x[1] / 1024' "$peak_1280")
 landscape_640=$(column "$out/landscape-640x360.csv" landscape '$6' | median)
-jobs=$(cat "$out/jobs" 2>/dev/null || echo no)
 declare -A now=([prewarm]=$prewarm_median [warmup]=$warmup_median [whole_all]=$whole_all
                 [whole_all_busy]=$whole_all_busy [whole_two]=$whole_two [whole_two_busy]=$whole_two_busy
                 [peak_1280]=$peak_1280 [landscape_640]=$landscape_640)
@@ -1483,6 +1573,7 @@ fi
   gpu_layer_section
   landscape_section
   throughput_section
+  parallel_section
   threads_section
   profile_section
   over_frame_section
