@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "gpu/graphics/graphics_fixture.hpp"
+#include "graphics/pass_timer.hpp"
 #include "overlay/overlay_renderer.hpp"
 
 namespace kelv::test {
@@ -153,7 +154,7 @@ TEST_F(OverlayLeavesNoTrace, APassDrawnAfterTheOverlayEqualsTheSamePassBeforeIt)
   ASSERT_GE(rectangles.size(), 3u) << "the panels draw inside several scissor rectangles";
   const float black[4] = {0, 0, 0, 0};
   _ctx->SetRenderTarget(_screen, ObjectHandle{}, black);
-  _renderer.Draw(data, SCREEN_WIDTH, SCREEN_HEIGHT);
+  _renderer.Draw(data, SCREEN_WIDTH, SCREEN_HEIGHT, 1.0);
   const std::vector<float> screen = Read(_screen);
   EXPECT_NE(PixelOf(screen, SCREEN_WIDTH, 100, 30), (Rgba{0, 0, 0, 0})) << "the overlay drew its first panel";
   EXPECT_EQ(PixelOf(screen, SCREEN_WIDTH, 300, 20), (Rgba{0, 0, 0, 0})) << "and nothing beside its panels";
@@ -166,6 +167,39 @@ TEST_F(OverlayLeavesNoTrace, APassDrawnAfterTheOverlayEqualsTheSamePassBeforeIt)
   }
   EXPECT_EQ(differing, 0u) << "pixels of the pass changed by the overlay drawn before it; e.g. at (48, 32) "
                            << PixelOf(before, PASS_WIDTH, 48, 32)[0] << " became " << PixelOf(after, PASS_WIDTH, 48, 32)[0];
+}
+
+// The pass timer names each draw after the effect rendering: the overlay's draws, coming after the
+// last effect's, are the overlay's, so the Frame panel and the timing report do not list them
+// among that effect's passes.
+TEST_F(OverlayLeavesNoTrace, TheOverlaysDrawsAreTimedAsItsOwnPasses) {
+  FreshTables fresh;  // a pass timer of its own, gone with the test
+  fresh->EnablePassTimer();
+  OverlayRenderer renderer;
+  ASSERT_TRUE(renderer.Init(_ctx));
+  GpuBundle white;
+  ASSERT_TRUE(white.Create(BundleOptions()
+                               .DepthStencilDesc(depthDescDepthDisabled)
+                               .RasterizerDesc(rasterizeDescCullNone)
+                               .VertexShader("shaders/out/quad", "VsMain")
+                               .PixelShader("shaders/out/basic", "PsPos")));
+  const ObjectHandle target = fresh->CreateRenderTarget(SCREEN_WIDTH, SCREEN_HEIGHT, DXGI_FORMAT_R8G8B8A8_UNORM, RT_SHADER_RESOURCE);
+  ASSERT_TRUE(target);
+  fresh->BeginEffectRender("probe", 1.0);
+  _ctx->SetRenderTarget(target, ObjectHandle{});
+  _ctx->SetBundle(white);
+  _dc->Draw(6, 0);
+  renderer.Draw(BuildPanels(), SCREEN_WIDTH, SCREEN_HEIGHT, 1.0);
+  const std::vector<PassTimer::Pass> passes = fresh->GetPassTimer()->Collect(true);
+  fresh->ReleaseRenderTarget(target);
+
+  ASSERT_GE(passes.size(), 3u) << "the effect's pass and the overlay's draws";
+  EXPECT_EQ(passes[0].effect, "probe");
+  EXPECT_EQ(passes[0].index, 0);
+  for (size_t i = 1; i < passes.size(); ++i) {
+    EXPECT_EQ(passes[i].effect, OverlayRenderer::PASS_NAME) << "pass " << i << " (" << passes[i].shader << ")";
+    EXPECT_EQ(passes[i].index, int32_t(i - 1));
+  }
 }
 
 }  // namespace
