@@ -182,7 +182,7 @@ throughput_cmd() {  # size png|video
 threads_cmd() {  # 0|default
   local setting="LP_NUM_THREADS=0"
   [ "$1" = default ] && setting="env -u LP_NUM_THREADS"
-  echo "$setting /usr/bin/time -v -o $out/threads-$1.time ./orvane --capture-video $out/threads-$1.mp4" \
+  echo "$setting /usr/bin/time -v -o $out/threads-$1.time ./orvane --jobs 1 --capture-video $out/threads-$1.mp4" \
     "--size $threads_size --fps $threads_fps$whole_span > $out/threads-$1.out 2>&1"
 }
 bench_args="--benchmark_repetitions=$bench_reps --benchmark_report_aggregates_only=true$bench_time --benchmark_out_format=csv"

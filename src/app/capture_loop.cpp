@@ -9,11 +9,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/capture_files.hpp"
 #include "app/kelv.hpp"
+#include "app/parallel_capture.hpp"
 #include "app/stats.hpp"
 #include "app/sync_session.hpp"
 #include "capture/ordered_writer.hpp"
@@ -24,6 +27,7 @@
 #include "graphics/graphics.hpp"
 #include "graphics/graphics_context.hpp"
 #include "live/live_tuning.hpp"
+#include "platform/system/child_process.hpp"
 #include "platform/system/clock.hpp"
 #include "platform/system/file_system.hpp"
 #include "platform/system/program_pipe.hpp"
@@ -39,6 +43,25 @@ namespace {
 constexpr int FRAMES_IN_FLIGHT = 3;
 
 double Seconds(int64_t ticks) { return double(ticks) / double(platform::PERFORMANCE_FREQUENCY); }
+
+bool WriteFile(const std::string& path, const void* bytes, size_t size) {
+  FILE* file = platform::OpenFile(path, "wb");
+  if (!file) return false;
+  const bool written = std::fwrite(bytes, 1, size, file) == size;
+  return std::fclose(file) == 0 && written;
+}
+
+// Written beside its name and renamed into place, so that a reader never sees half a file.
+bool WriteFileWhole(const std::string& path, const void* bytes, size_t size) {
+  const std::string part = path + ".part";
+  if (!WriteFile(part, bytes, size)) return false;
+  std::error_code error;
+  std::filesystem::rename(platform::PathFromUtf8(part), platform::PathFromUtf8(path), error);
+  if (error) errno = error.value();
+  return !error;
+}
+
+}  // namespace
 
 // Raw RGBA frames on ffmpeg's standard input, the soundtrack from the capture's start as the
 // second input; the video ends with the frames.
@@ -56,20 +79,6 @@ std::vector<std::string> FfmpegArguments(const CommandLine& cl, uint32_t width, 
   return args;
 }
 
-std::string FramePath(const std::string& dir, int64_t index) {
-  char name[32];
-  std::snprintf(name, sizeof name, "/frame_%05lld.png", static_cast<long long>(index));
-  return dir + name;
-}
-
-bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  FILE* file = platform::OpenFile(path, "wb");
-  if (!file) return false;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  return std::fclose(file) == 0 && written;
-}
-
-// The frames the capture will render, for the time left: --from to --to or the timeline's end.
 int64_t FramesToRender(const CommandLine& cl, const DemoEngine& engine) {
   int64_t end = 0;
   for (const BaseEffect* effect : engine._effects) end = std::max(end, effect->_endTime);
@@ -78,10 +87,11 @@ int64_t FramesToRender(const CommandLine& cl, const DemoEngine& engine) {
   return int64_t(std::floor(std::max(0.0, endSeconds - cl.fromSeconds) * cl.captureFps)) + 1;
 }
 
-}  // namespace
-
 bool App::RunCapture() {
   const CommandLine& cl = _commandLine;
+  if (const int jobs = CaptureJobs(); jobs > 1) return RunParallelCapture(jobs);
+  // A span's process has no use once the capture that started it is gone.
+  if (cl.spanFirst >= 0) platform::StopWhenParentEnds();
   const bool pictures = !cl.captureDir.empty();
   // Made before start-up by the program's entry; again here for any other caller.
   if (std::string error; pictures && !PrepareCaptureDir(cl.captureDir, error)) {
@@ -105,16 +115,28 @@ bool App::RunCapture() {
   }
 
   // PNG compression is the slow part; the workers share it. The pipe takes the frames as they are.
+  // A span numbers its frames as the whole capture does, and each file appears whole, under its
+  // final name, for the parent that joins the spans (see parallel_capture.cpp).
+  const bool span = cl.spanFirst >= 0;
+  const int64_t firstIndex = span ? cl.spanFirst : 0;
+  const bool spool = span && !cl.spanSpool.empty();
+  auto put = [&](const std::string& path, const void* bytes, size_t size) {
+    return span ? WriteFileWhole(path, bytes, size) : WriteFile(path, bytes, size);
+  };
   auto encode = [&](CaptureFrame& frame) -> std::string {
     if (!pictures) return {};
     if (!gpu::EncodePng(frame.pixels.data(), width, height, frame.encoded)) {
-      return "cannot encode " + FramePath(cl.captureDir, frame.index);
+      return "cannot encode " + FramePath(cl.captureDir, firstIndex + frame.index);
     }
     return {};
   };
   auto write = [&](CaptureFrame& frame) -> std::string {
-    if (pictures && !WriteFile(FramePath(cl.captureDir, frame.index), frame.encoded)) {
-      return "cannot write " + FramePath(cl.captureDir, frame.index) + " (" + std::strerror(errno) + ")";
+    const int64_t index = firstIndex + frame.index;
+    if (pictures && !put(FramePath(cl.captureDir, index), frame.encoded.data(), frame.encoded.size())) {
+      return "cannot write " + FramePath(cl.captureDir, index) + " (" + std::strerror(errno) + ")";
+    }
+    if (spool && !put(SpoolFramePath(cl.spanSpool, index), frame.pixels.data(), cl.spanRaw ? frame.pixels.size() : 0)) {
+      return "cannot write " + SpoolFramePath(cl.spanSpool, index) + " (" + std::strerror(errno) + ")";
     }
     if (video && !ffmpeg.Write(frame.pixels.data(), frame.pixels.size())) {
       return "ffmpeg stopped taking frames for " + cl.captureVideo;
@@ -130,7 +152,9 @@ bool App::RunCapture() {
   if (cl.fromSeconds > 0) g_DemoEngine->Seek(SecondsToTicks(cl.fromSeconds));
   const int64_t end = cl.toSeconds >= 0 ? SecondsToTicks(cl.toSeconds) : INT64_MAX;
   const int64_t framesToRender = FramesToRender(cl, *g_DemoEngine);
+  // A span's process is silent: the parent shows the one line for the whole capture.
   ProgressLine progress(stderr, platform::IsTerminal(stderr));
+  const bool showProgress = !span;
 
   GraphicsContext* context = g_Graphics->GetGraphicsContext();
   gpu::SwapChain* chain = swapChain->_swapChain;
@@ -145,9 +169,23 @@ bool App::RunCapture() {
     return writer.Push(std::move(pixels));
   };
   bool ok = true;
-  int64_t frame = 0;
   const int64_t loopStart = platform::PerformanceCounter();
-  for (; ok; ++frame) {
+  // A span plays the frames before its own as the whole capture plays them, updates, fixed steps
+  // and all, on the same frame times, without drawing them: so it starts from the state the whole
+  // run has there, and its frames are that run's.
+  int64_t frame = 0;
+  for (; span && frame < cl.spanFirst; ++frame) {
+    counter.SetFrame(frame, cl.captureFps);
+    if (g_DemoEngine->IsFinished() || g_DemoEngine->Pos() > end) break;
+    if (platform::StopSignal() != 0) break;
+    ScratchReset();
+    if (_sync) _sync->Frame(*g_DemoEngine, platform::PerformanceCounter());
+    g_DemoEngine->SetDrawing(false);
+    g_DemoEngine->Tick();
+    g_DemoEngine->SetDrawing(true);
+  }
+  const int64_t spanEnd = span && cl.spanEnd >= 0 ? cl.spanEnd : INT64_MAX;
+  for (; ok && frame < spanEnd; ++frame) {
     counter.SetFrame(frame, cl.captureFps);
     if (g_DemoEngine->IsFinished() || g_DemoEngine->Pos() > end) break;
     // A stop request ends the capture between frames: every frame rendered is still written, and
@@ -173,7 +211,8 @@ bool App::RunCapture() {
     // The frame from two ticks ago is done by now: taking it does not wait for the GPU.
     if (chain->PendingReadBacks() == gpu::SwapChain::READ_BACK_SLOTS) ok = passOn();
     const int64_t now = platform::PerformanceCounter();
-    progress.Update(ProgressText(frame + 1, framesToRender, Seconds(g_DemoEngine->_demoTimer.previous),
+    if (showProgress)
+      progress.Update(ProgressText(frame + 1, framesToRender, Seconds(g_DemoEngine->_demoTimer.previous),
                                  Seconds(now - loopStart)),
                     Seconds(now));
   }
@@ -192,6 +231,7 @@ bool App::RunCapture() {
     }
   }
   if (!ok) return false;
+  if (span) return platform::StopSignal() == 0;
   const double seconds = Seconds(platform::PerformanceCounter() - loopStart);
   const std::string where = pictures && video ? cl.captureDir + " and " + cl.captureVideo
                             : pictures        ? cl.captureDir

@@ -8,7 +8,8 @@ namespace kelv {
 
 namespace {
 
-bool ParseInt(std::string_view text, int& out) {
+template <typename Integer>
+bool ParseInt(std::string_view text, Integer& out) {
   const char* end = text.data() + text.size();
   auto [ptr, ec] = std::from_chars(text.data(), end, out);
   return ec == std::errc() && ptr == end;
@@ -57,6 +58,9 @@ const char* CommandLineHelp() {
          "  --fps N               frames per second of a capture (default 30)\n"
          "  --size WxH            resolution of a capture (default 1280x720)\n"
          "  --from S, --to S      capture only demo time S to S (seconds)\n"
+         "  --jobs N              render a capture as N spans in N processes at once, joined into\n"
+         "                        the same frames (default: as many as cores and memory allow;\n"
+         "                        1: in this process alone)\n"
          "  --stats FILE          write per-frame CPU times of each effect to FILE, and the GPU\n"
          "                        time of every pass to FILE-passes.csv\n"
          "  --check-finite        after every pass, look for NaN or infinity in what it wrote;\n"
@@ -114,6 +118,18 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
       if (!hasValue || !ParseSeconds(value(), out.fromSeconds)) return fail("expected seconds (0..86400) after");
     } else if (arg == "--to") {
       if (!hasValue || !ParseSeconds(value(), out.toSeconds)) return fail("expected seconds (0..86400) after");
+    } else if (arg == "--jobs") {
+      if (!hasValue || !ParseInt(value(), out.jobs) || out.jobs < 1 || out.jobs > MAX_JOBS)
+        return fail("expected a number of processes (1..256) after");
+    } else if (arg == "--span") {
+      if (i + 2 >= argc || !ParseInt(value(), out.spanFirst) || !ParseInt(value(), out.spanEnd) ||
+          out.spanFirst < 0 || (out.spanEnd >= 0 && out.spanEnd <= out.spanFirst))
+        return fail("expected a first frame and an end frame (-1: the end) after");
+    } else if (arg == "--span-spool") {
+      if (!hasValue || argv[i + 1][0] == '\0') return fail("expected a directory after");
+      out.spanSpool = value();
+    } else if (arg == "--span-raw") {
+      out.spanRaw = true;
     } else if (arg == "--check-finite") {
       out.checkFinite = true;
     } else if (arg == "--live") {
@@ -135,7 +151,9 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
     } else {
       return fail("unknown option");
     }
-    if ((arg == "--fps" || arg == "--size" || arg == "--from" || arg == "--to") && captureOnly.empty()) {
+    if ((arg == "--fps" || arg == "--size" || arg == "--from" || arg == "--to" || arg == "--jobs" ||
+         arg == "--span" || arg == "--span-spool") &&
+        captureOnly.empty()) {
       captureOnly = arg;
     }
   }
@@ -158,6 +176,18 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
   }
   if (out.loopEnd >= 0 && out.Capturing()) {
     error = "--loop repeats a section for ever, which a capture cannot end; use --from and --to";
+    return false;
+  }
+  if (out.spanFirst < 0 && (!out.spanSpool.empty() || out.spanRaw)) {
+    error = "--span-spool and --span-raw go with --span";
+    return false;
+  }
+  if (out.spanFirst >= 0 && out.captureDir.empty() && out.spanSpool.empty()) {
+    error = "--span renders frames for --capture DIR (or for the parallel capture that started it)";
+    return false;
+  }
+  if (out.spanFirst >= 0 && !out.captureVideo.empty()) {
+    error = "a span of a parallel capture leaves its video frames to the capture that started it";
     return false;
   }
   if (out.toSeconds >= 0 && out.toSeconds < out.fromSeconds) {

@@ -8,6 +8,8 @@ namespace kelv {
 
 // The longest demo time the command line takes, in seconds.
 constexpr double MAX_SECONDS = 86400.0;
+// The most processes a capture is cut into.
+constexpr int MAX_JOBS = 256;
 
 struct CommandLine {
   bool help = false;
@@ -27,6 +29,17 @@ struct CommandLine {
   double fromSeconds = 0.0;
   double toSeconds = -1.0;   // negative: the end of the timeline
   std::string captureVideo;
+  // --jobs N: the capture cut into N spans rendered by N processes at once and joined in order; 0
+  // lets the machine's cores and memory decide, 1 renders in this process alone.
+  int jobs = 0;
+  // --span FIRST END, given by a parallel capture to each of its processes (or by hand, one span a
+  // machine): render only the capture's frames FIRST .. END - 1 (END -1: to the end), after playing
+  // the frames before them without drawing. --span-spool DIR: a mark for each frame done there
+  // (--span-raw: the raw frame itself, for the parent's video).
+  int64_t spanFirst = -1;
+  int64_t spanEnd = -1;
+  std::string spanSpool;
+  bool spanRaw = false;  // --span-raw: the marks are the raw frames, for the parent's video
 
   std::string statsFile;     // --stats FILE: per-frame CPU times per effect
 
@@ -50,7 +63,8 @@ struct CommandLine {
   std::string syncHost;
   int syncPort = 0;
 
-  bool Capturing() const { return !captureDir.empty() || !captureVideo.empty(); }
+  // A span renders for its parent even with neither a folder nor a video of its own.
+  bool Capturing() const { return !captureDir.empty() || !captureVideo.empty() || spanFirst >= 0; }
 };
 
 // Parses argv. On a malformed command line returns false and puts the reason in error.

@@ -207,7 +207,7 @@ bool App::Run() {
                 << std::strerror(errno) << ")";
     played = false;
   }
-  ReportMemory();
+  if (_commandLine.spanFirst < 0) ReportMemory();  // a span's process is one of many: the parent speaks
   if (const FiniteCheck* check = g_Graphics->GetFiniteCheck(); check && check->FailedPasses() > 0) {
     LOG_WARN << check->FailedPasses() << " passes wrote non-finite values; the first is reported above";
     return false;

@@ -71,6 +71,10 @@ class App {
  private:
   bool RunInteractive();
   bool RunCapture();
+  // How many processes render this capture: --jobs, or what the machine holds; 1 where a capture
+  // must stay in one process (said once on standard error when --jobs asked for more).
+  int CaptureJobs() const;
+  bool RunParallelCapture(int jobs);
   void StartTimeline();
   void ReportMemory() const;
   bool StartLiveTuning();

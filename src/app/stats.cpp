@@ -68,6 +68,9 @@ void StatsWriter::Write(int64_t frame, const DemoEngine& engine, int64_t demoTim
                  double(effect->_updateTime) * toMs, double(effect->_renderTime) * toMs, double(frameTime) * toMs);
   }
   if (PassTimer* timer = g_Graphics ? g_Graphics->GetPassTimer() : nullptr) WritePasses(timer->Collect());
+  // Each frame reaches the files as it ends, so they can be followed while the demo plays.
+  std::fflush(_file);
+  if (_passes) std::fflush(_passes);
 }
 
 }  // namespace kelv

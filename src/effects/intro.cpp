@@ -234,6 +234,11 @@ bool Intro::Update(const UpdateState& state) {
   return true;
 }
 
+// The rings' slice of the vertex buffer moves on with every frame played.
+void Intro::RenderUnseen() {
+  if (_ctx != nullptr && g_Graphics->DefaultSwapChain() != nullptr) ++g_vbFrame;
+}
+
 bool Intro::Render() {
   SwapChainRecord* swapChain = g_Graphics->DefaultSwapChain();
   if (_ctx == nullptr || swapChain == nullptr) return true;

@@ -80,6 +80,7 @@ class Intro : public ConfiguredEffect<IntroSettings> {
   bool Update(const UpdateState& state) override;
   bool FixedUpdate(const FixedUpdateState& state) override;
   bool Render() override;
+  void RenderUnseen() override;
   const char* FactoryName() const override { return FACTORY_NAME; }
 
   // Appends the twenty rings, radius 25 to 500, each holding num_particles (as far as they fit).

@@ -376,6 +376,21 @@ void Landscape::RenderBoids(ObjectHandle scene, ObjectHandle depth, const Viewpo
   DrawPointSprites(_ctx, _boidTexture, depth, total);
 }
 
+// The chunks in view, generated or taken from the cache, into the terrain's buffers. A frame that
+// finds no ground in view keeps the last frame's buffers, so this runs in every frame played,
+// drawn or not.
+void Landscape::StreamTerrain() {
+  GpuTerrainTarget terrainTarget(_ctx, _landscapeLowerBundle.objects._vb, _landscapeUpperBundle.objects._vb,
+                                 _particleBundle.objects._vb);
+  if (_landscapeLowerBundle.objects._vb && _landscapeUpperBundle.objects._vb && _particleBundle.objects._vb)
+    _terrain.StreamChunks(_camera, terrainTarget);
+}
+
+void Landscape::RenderUnseen() {
+  if (_ctx == nullptr || g_Graphics == nullptr || g_Graphics->DefaultSwapChain() == nullptr) return;
+  StreamTerrain();
+}
+
 bool Landscape::Render() {
   if (_ctx == nullptr || g_Graphics == nullptr || g_Graphics->DefaultSwapChain() == nullptr) return true;
   DeviceContext* dc = _ctx->_context;
@@ -409,10 +424,7 @@ bool Landscape::Render() {
   dc->Draw(3, 0);
 
   // Terrain: both surfaces of every visible chunk.
-  GpuTerrainTarget terrainTarget(_ctx, _landscapeLowerBundle.objects._vb, _landscapeUpperBundle.objects._vb,
-                                 _particleBundle.objects._vb);
-  if (_landscapeLowerBundle.objects._vb && _landscapeUpperBundle.objects._vb && _particleBundle.objects._vb)
-    _terrain.StreamChunks(_camera, terrainTarget);
+  StreamTerrain();
   _cbTerrain.vertex.Set(_ctx, Vertex);
   _cbTerrain.pixel.Set(_ctx, Pixel);
   _cbTerrain.geometry.Set(_ctx, Geometry);

@@ -116,6 +116,7 @@ class Landscape : public ConfiguredEffect<LandscapeSettings> {
   bool Update(const UpdateState& state) override;
   bool FixedUpdate(const FixedUpdateState& state) override;
   bool Render() override;
+  void RenderUnseen() override;
   const char* FactoryName() const override { return FACTORY_NAME; }
 
   // The CPU side, callable without a device.
@@ -160,6 +161,7 @@ class Landscape : public ConfiguredEffect<LandscapeSettings> {
   float DrawFloat();
   int32_t DrawInt();
   void FillCameraBuffers(const UpdateState& state);
+  void StreamTerrain();
   void RenderBoids(ObjectHandle scene, ObjectHandle depth, const Viewport& viewport);
 };
 

@@ -17,6 +17,7 @@ bool BaseEffect::Init() { return true; }
 bool BaseEffect::Update(const UpdateState&) { return true; }
 bool BaseEffect::FixedUpdate(const FixedUpdateState&) { return true; }
 bool BaseEffect::Render() { return true; }
+void BaseEffect::RenderUnseen() {}
 bool BaseEffect::OnStart() { return true; }
 
 void BaseEffect::ApplyCameraSettings(const FreeflyCameraSettings& settings) {

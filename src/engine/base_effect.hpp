@@ -6,6 +6,7 @@
 // passes (FixedUpdate, Update, Render with all times zero) -> per frame while active: its fixed
 // steps and one Update, then Render after every effect is updated. OnStart runs each time the
 // running timeline reaches the effect's start (not when a seek drops it straight into the middle).
+// A frame played without drawing calls RenderUnseen where it would call Render.
 
 #include <cstdint>
 #include <functional>
@@ -50,6 +51,11 @@ class BaseEffect {
   virtual bool Update(const UpdateState& state);
   virtual bool FixedUpdate(const FixedUpdateState& state);
   virtual bool Render();
+  // Called instead of Render in a frame that is played but not drawn (a parallel capture's span
+  // runs the frames before its own this way, so that it starts where a whole run would be). Does
+  // what Render does that later frames depend on, and draws nothing; the base does nothing, which
+  // is right for an effect whose Render only reads what its updates made.
+  virtual void RenderUnseen();
   virtual bool OnStart();
   virtual const char* FactoryName() const = 0;
 

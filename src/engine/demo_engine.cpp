@@ -21,8 +21,13 @@ void Timed(int64_t& total, Work&& work) {
   total += platform::PerformanceCounter() - start;
 }
 
-// Renders one effect, its CPU time added to the timing report, its passes named after it.
-void RenderEffect(BaseEffect* effect, int64_t demoTime) {
+// Renders one effect, its CPU time added to the timing report, its passes named after it; or, in
+// a frame not drawn, carries only what its Render leaves for later frames.
+void RenderEffect(BaseEffect* effect, int64_t demoTime, bool drawing) {
+  if (!drawing) {
+    Timed(effect->_renderTime, [&] { effect->RenderUnseen(); });
+    return;
+  }
   if (g_Graphics) g_Graphics->BeginEffectRender(effect->_instanceName, TicksToSeconds(demoTime));
   Timed(effect->_renderTime, [&] { effect->Render(); });
 }
@@ -120,7 +125,7 @@ bool DemoEngine::Start() {
       if (_forceEffect != nullptr && effect != _forceEffect) continue;
       effect->FixedUpdate(_fixedUpdateState);
       effect->Update(_updateState);
-      RenderEffect(effect, 0);
+      RenderEffect(effect, 0, true);
     }
   }
   StartSoundtrack();
@@ -233,7 +238,7 @@ void DemoEngine::Tick() {
     });
   }
 
-  for (BaseEffect* effect : _activeEffects) RenderEffect(effect, now);
+  for (BaseEffect* effect : _activeEffects) RenderEffect(effect, now, _drawing);
   // A loop that ends past the timeline goes back when the last effect has ended, rather than
   // letting the demo finish.
   if (Looping() && IsFinished()) Seek(_loopStart);
@@ -253,14 +258,14 @@ void DemoEngine::TickForced(int64_t now, const UpdateState& frame,
       effect->Update(_updateState);
       effect->FixedUpdate(_fixedUpdateState);
     });
-    RenderEffect(effect, now);
+    RenderEffect(effect, now, _drawing);
     return;
   }
   Timed(effect->_updateTime, [&] {
     effect->Update(update);
     for (int32_t i = 0; i < count; ++i) effect->FixedUpdate(fixed);
   });
-  RenderEffect(effect, now);
+  RenderEffect(effect, now, _drawing);
 }
 
 }  // namespace kelv

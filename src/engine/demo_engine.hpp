@@ -83,6 +83,11 @@ class DemoEngine {
   // Re-sorts the effects by start and refiles each in exactly one queue at the current demo time.
   void ResetTimeline();
 
+  // While false, Tick plays its frames without drawing them: every effect's RenderUnseen runs where
+  // its Render would. A capture's span plays the frames before its first this way.
+  void SetDrawing(bool drawing) { _drawing = drawing; }
+  bool Drawing() const { return _drawing; }
+
   // Null restores the system counter. Set before Start; the source must outlive the engine's use.
   void SetCounterSource(CounterSource* counter);
 
@@ -119,6 +124,7 @@ class DemoEngine {
   void TickForced(int64_t now, const UpdateState& frame, const FixedUpdateState& fixedFrame,
                   int32_t count);
 
+  bool _drawing = true;
   SystemCounter _systemCounter;
   CounterSource* _counter = &_systemCounter;
 };

@@ -45,33 +45,44 @@ strip() {
   ffmpeg -loglevel error -y -f x11grab -video_size ${width}x40 -i "$DISPLAY+$X,$((Y + height - 40))" \
     -frames:v 1 -f rawvideo -pix_fmt rgb24 "$TEST_FOLDER/$1.rgb" || fail "no picture of the window"
 }
-key() { xdotool key --clearmodifiers "$1"; sleep 1.5; }
+key() { xdotool key --clearmodifiers "$1"; sleep 0.5; }
 last_time() { tail -n 1 "$stats" | cut -d, -f2; }
-
-# The keys are read by the playing demo: wait out the warm-up, which a loaded machine (or Wine) can
-# make long.
+# Waits (a loaded machine draws slowly) until the strip differs from the one named, into $1.
+strip_unlike() {
+  for _ in $(seq 1 40); do
+    strip "$1"
+    cmp -s "$TEST_FOLDER/$1.rgb" "$TEST_FOLDER/$2.rgb" || return 0
+    sleep 0.5
+  done
+  return 1
+}
+# The keys reach the playing demo once its warm-up is done.
 for _ in $(seq 1 600); do grep -q "warm-up" "$log" && break; sleep 0.2; done
-sleep 2
+grep -q "warm-up" "$log" || fail "the demo never finished its warm-up"
+
 key space  # paused, every frame is the same picture
+sleep 1
 strip hidden
 key Tab
-strip shown
-cmp -s "$TEST_FOLDER/hidden.rgb" "$TEST_FOLDER/shown.rgb" && fail "Tab left the bottom strip as it was"
+strip_unlike shown hidden || fail "Tab left the bottom strip as it was"
 xdotool mousemove --window "$window" $((width / 2)) $((height - 20))
 sleep 0.5
 xdotool click 1
-sleep 1.5
-now=$(last_time)
-awk -v t="$now" -v l=$length 'BEGIN { exit !(t > l * 0.45 && t < l * 0.55) }' ||
-  fail "after a click in the middle of the timeline the demo is at $now s, not about $((length / 2)) s"
+in_middle() { awk -v t="$1" -v l=$length 'BEGIN { exit !(t > l * 0.45 && t < l * 0.55) }'; }
+for _ in $(seq 1 60); do
+  now=$(last_time)
+  in_middle "$now" && break
+  sleep 0.5
+done
+in_middle "$now" || fail "after a click in the middle of the timeline the demo is at $now s, not about $((length / 2)) s"
+strip shown_now
 key Tab
-strip hidden_again
+strip_unlike hidden_again shown_now || fail "Tab did not hide the overlay"
 xdotool mousemove --window "$window" 10 10  # the pointer off the strip, as before
 sleep 0.5
 # Hidden again: a frame of the paused demo at the new time has no overlay; a second Tab shows it.
 key Tab
-strip shown_again
-cmp -s "$TEST_FOLDER/hidden_again.rgb" "$TEST_FOLDER/shown_again.rgb" && fail "the second Tab did not hide the overlay"
+strip_unlike shown_again hidden_again || fail "the second Tab did not hide the overlay"
 grep -q "overlay: hidden" "$log" || fail "the log does not say the overlay was hidden"
 key Escape
 for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done

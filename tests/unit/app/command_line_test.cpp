@@ -115,6 +115,30 @@ TEST(CommandLine, ModeGivesACaptureItsSize) {
   EXPECT_EQ(cl.height, 36);
 }
 
+TEST(CommandLine, JobsAndTheSpansOfAParallelCapture) {
+  CommandLine cl;
+  std::string error;
+  ASSERT_TRUE(Parse({"--capture", "d"}, cl, error)) << error;
+  EXPECT_EQ(cl.jobs, 0);  // the machine decides
+  EXPECT_LT(cl.spanFirst, 0);
+  ASSERT_TRUE(Parse({"--capture-video", "v.mp4", "--jobs", "3"}, cl, error)) << error;
+  EXPECT_EQ(cl.jobs, 3);
+
+  // A span's process has neither a folder nor a video of its own, and is a capture all the same.
+  CommandLine span;
+  ASSERT_TRUE(Parse({"--size", "64x36", "--span", "40", "-1", "--span-spool", "s", "--span-raw"}, span, error)) << error;
+  EXPECT_TRUE(span.Capturing());
+  EXPECT_EQ(span.spanFirst, 40);
+  EXPECT_EQ(span.spanEnd, -1);
+  EXPECT_EQ(span.spanSpool, "s");
+  EXPECT_TRUE(span.spanRaw);
+  // On another machine, into a folder of its own.
+  CommandLine elsewhere;
+  ASSERT_TRUE(Parse({"--capture", "d", "--span", "0", "5"}, elsewhere, error)) << error;
+  EXPECT_EQ(elsewhere.spanEnd, 5);
+  EXPECT_TRUE(elsewhere.spanSpool.empty());
+}
+
 TEST(CommandLine, RejectsMalformedInput) {
   const std::vector<std::vector<const char*>> cases = {
       {"--mode"},          {"--mode", "320"},      {"--mode", "0x180"},   {"--mode", "320x180x2"},
@@ -127,6 +151,13 @@ TEST(CommandLine, RejectsMalformedInput) {
       {"--capture", "d", "--from", "1e10"},        {"--capture", "d", "--mode", "64x36", "--size", "64x36"},
       {"--sync", "localhost"}, {"--sync", "localhost:0"}, {"--sync", "localhost:65536"}, {"--sync", "host:port"},
       {"--sync", "--capture", "d"},
+      {"--capture", "d", "--jobs", "0"},           {"--capture", "d", "--jobs", "257"},
+      {"--capture", "d", "--jobs", "two"},         {"--jobs", "2"},
+      {"--capture", "d", "--span", "10", "5", "--span-spool", "s"},
+      {"--capture", "d", "--span", "-1", "5", "--span-spool", "s"},
+      {"--size", "64x36", "--span", "0", "5"},     {"--capture", "d", "--span-spool", "s"},
+      {"--capture", "d", "--span-raw"},
+      {"--capture-video", "v.mp4", "--span", "0", "5", "--span-spool", "s"},
   };
   for (const auto& args : cases) {
     CommandLine cl;
