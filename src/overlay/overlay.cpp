@@ -133,7 +133,7 @@ void Overlay::Draw(DemoEngine& engine, const FrameTimes& times) {
   ImGui::Render();
   // Over the finished picture, whatever the effect's last pass left bound.
   g_Graphics->GetGraphicsContext()->SetSwapChain(g_Graphics->DefaultSwapChainHandle());
-  _renderer.Draw(*ImGui::GetDrawData(), _width, _height);
+  _renderer.Draw(*ImGui::GetDrawData(), _width, _height, double(engine.Pos()) / double(COUNTER_FREQUENCY));
 }
 
 // Each effect's passes of its latest whole frame: a pass of index 0 starts the next frame.

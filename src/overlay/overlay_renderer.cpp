@@ -48,8 +48,9 @@ bool OverlayRenderer::MakeBuffers(uint32_t vertices, uint32_t indices) {
   return true;
 }
 
-void OverlayRenderer::Draw(const ImDrawData& data, uint32_t width, uint32_t height) {
+void OverlayRenderer::Draw(const ImDrawData& data, uint32_t width, uint32_t height, double demoSeconds) {
   if (!_context || data.TotalVtxCount == 0 || width == 0 || height == 0) return;
+  g_Graphics->BeginEffectRender(PASS_NAME, demoSeconds);
   const uint32_t vertices = uint32_t(data.TotalVtxCount), indices = uint32_t(data.TotalIdxCount);
   if (vertices > _vertexCapacity || indices > _indexCapacity) {
     if (!MakeBuffers(std::max(vertices, _vertexCapacity * 2), std::max(indices, _indexCapacity * 2))) return;

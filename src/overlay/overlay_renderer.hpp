@@ -16,8 +16,12 @@ class OverlayRenderer {
  public:
   // The shader, the states, the buffers and the font atlas of ImGui's current context.
   bool Init(GraphicsContext* context);
-  // Draws the frame's lists over the bound target of width x height pixels.
-  void Draw(const ImDrawData& data, uint32_t width, uint32_t height);
+  // What the pass watchers (the pass timer, the finite check) call the overlay's draws: its own
+  // passes, not more of the effect that rendered last.
+  static constexpr const char* PASS_NAME = "overlay";
+
+  // Draws the frame's lists over the bound target of width x height pixels, at that demo time.
+  void Draw(const ImDrawData& data, uint32_t width, uint32_t height, double demoSeconds);
 
  private:
   bool MakeBuffers(uint32_t vertices, uint32_t indices);

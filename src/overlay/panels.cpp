@@ -120,13 +120,14 @@ void Overlay::TimelinePanel(DemoEngine& engine) {
       _beatHi.push_back(g_Blackboard->FindTrack<float>("Beat-Hi") ? g_Blackboard->GetFloat("Beat-Hi", t) : 0.0f);
     }
   }
+  // Each curve one polyline: its points share their edges, where a line per step would draw every
+  // point twice over (the strip's largest share of vertices).
   const float curveTop = origin.y + height - 40.0f;
   for (auto [samples, colour] : {std::pair{&_beatLo, IM_COL32(255, 170, 60, 200)}, std::pair{&_beatHi, IM_COL32(90, 200, 255, 200)}}) {
-    for (size_t i = 1; i < samples->size(); ++i) {
-      const float y0 = curveTop + 38.0f * (1.0f - std::clamp((*samples)[i - 1], 0.0f, 1.0f));
-      const float y1 = curveTop + 38.0f * (1.0f - std::clamp((*samples)[i], 0.0f, 1.0f));
-      draw->AddLine(ImVec2(float(i - 1) * 4.0f, y0), ImVec2(float(i) * 4.0f, y1), colour);
+    for (size_t i = 0; i < samples->size(); ++i) {
+      draw->PathLineTo(ImVec2(float(i) * 4.0f, curveTop + 38.0f * (1.0f - std::clamp((*samples)[i], 0.0f, 1.0f))));
     }
+    draw->PathStroke(colour);
   }
   const float playhead = map.XAt(now);
   draw->AddLine(ImVec2(playhead, origin.y), ImVec2(playhead, origin.y + height), IM_COL32(255, 60, 60, 255), 2.0f);

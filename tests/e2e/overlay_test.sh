@@ -3,7 +3,8 @@
 # the demo paused, Tab shows the overlay (the window's bottom strip changes), a click in the middle
 # of the timeline takes the demo to about the middle of its length (the timing report's
 # demo_time_s), and Tab hides it again (the strip is as it was before).
-# Usage: overlay_test.sh DIR [PROGRAM...]: PROGRAM (./orvane by default) runs in DIR.
+# Usage: overlay_test.sh DIR [PROGRAM...]: PROGRAM (./orvane by default) runs in DIR; the Windows
+# build runs as "wine orvane.exe", with WINEPREFIX naming a prefix of its own.
 set -u
 source "$(dirname "$0")/../common/temp_folder.sh"
 cd "$1" || exit 2
@@ -14,10 +15,17 @@ test_folder overlay
 log=$TEST_FOLDER/log
 stats=$TEST_FOLDER/stats.csv
 width=640 height=360 length=160
+# A display of its own: Wine left from an earlier test drew on a display now gone.
+if [ -n "${WINEPREFIX:-}" ]; then wineserver -k 2>/dev/null; fi
 
 "${program[@]}" --mode ${width}x${height} --windowed --stats "$stats" >"$log" 2>&1 &
 pid=$!
-stop() { kill -9 "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; }
+# Under Wine the program is not the process started here, so the whole prefix goes down with it.
+stop() {
+  kill -9 "$pid" 2>/dev/null
+  if [ -n "${WINEPREFIX:-}" ]; then wineserver -k 2>/dev/null; fi
+  wait "$pid" 2>/dev/null
+}
 fail() { echo "$1"; stop; cat "$log"; exit 1; }
 
 for _ in $(seq 1 150); do
@@ -80,4 +88,5 @@ key Escape
 for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
 kill -0 "$pid" 2>/dev/null && fail "Escape did not end the demo"
 wait "$pid" || fail "the demo failed"
+if [ -n "${WINEPREFIX:-}" ]; then wineserver -k 2>/dev/null; fi
 exit 0
