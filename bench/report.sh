@@ -1478,14 +1478,16 @@ profile_bound() {  # effect
     label[8] = "waiting for our own threads" (topwait != "" ? " (most often in " topwait ")" : "")
     best = 2; for (i = 3; i <= 8; i++) if (s[i] > s[best]) best = i
     second = (best == 2 ? 3 : 2); for (i = 2; i <= 8; i++) if (i != best && s[i] > s[second]) second = i
-    if (best == 2) what = "the drawing thread: llvmpipe runs the vertex and geometry stages of every draw on it"
-    else if (best == 3) what = "the rasteriser threads: the drawing thread hands them its scenes and waits for them to finish"
-    else if (best == 4) what = "the compute dispatches: their few groups of threads run on llvmpipe'"'"'s compute threads, one group to a thread, while the drawing thread waits"
-    else if (best == 5) what = "our own code on the drawing thread"
-    else if (best == 6) what = "the read-back of each frame, where the drawing thread waits for the rasteriser threads to finish it"
-    else if (best == 7) what = "the drawing thread'"'"'s other GL calls"
-    else if (topwait ~ /OrderedWriter/) what = "the capture'"'"'s PNG encoders: the drawing thread waits to hand them its frames"
-    else what = "our own threads, for which the drawing thread waits"
+    bound[2] = "the drawing thread: llvmpipe runs the vertex and geometry stages of every draw on it"
+    bound[3] = "the rasteriser threads: the drawing thread hands them its scenes and waits for them to finish"
+    bound[4] = "the compute dispatches: their few groups of threads run on llvmpipe'"'"'s compute threads, one group to a thread, while the drawing thread waits"
+    bound[5] = "our own code on the drawing thread"
+    bound[6] = "the read-back of each frame, where the drawing thread waits for the rasteriser threads to finish it"
+    bound[7] = "the drawing thread'"'"'s other GL calls"
+    bound[8] = (topwait ~ /OrderedWriter/ ? "the capture'"'"'s PNG encoders: the drawing thread waits to hand them its frames" : "our own threads, for which the drawing thread waits")
+    what = bound[best]
+    # As many stacks in two places: the stacks do not tell which of the two bounds the frame more.
+    if (s[second] == s[best]) what = bound[best] "; and as much by " bound[second] " (as many stacks in each)"
     printf "bounded by %s. The drawing thread was busy %.0f %% of the span; of %d stacks of it, %d were %s", what, 100 * c[3], n, s[best], label[best]
     if (s[second] > 0) printf ", %d %s", s[second], label[second]
     printf ". The %d rasteriser threads kept %.2f cores busy together, the %d compute threads %.2f, our workers %.2f, the PNG writer and encoders %.2f; %.2f cores in all.\n",
