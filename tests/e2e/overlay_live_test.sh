@@ -6,6 +6,7 @@
 # Usage: overlay_live_test.sh BUILD_DIR SOURCE_DIR
 set -u
 source "$(dirname "$0")/../common/temp_folder.sh"
+source "$(dirname "$0")/demo_window.sh"
 build=$1 sources=$2
 test_folder overlay-live
 log=$TEST_FOLDER/log
@@ -25,18 +26,8 @@ picture() {
 }
 fail() { echo "$1"; picture failed; stop; cat "$log"; exit 1; }
 
-for _ in $(seq 1 150); do
-  kill -0 "$pid" 2>/dev/null || fail "the demo ended before its window showed"
-  window=$(xdotool search --onlyvisible --name "^vellumire- orvane\$" 2>/dev/null | head -1)
-  [ -n "$window" ] && break
-  sleep 0.2
-done
-[ -n "$window" ] || fail "no window"
+demo_window "$pid"
 for _ in $(seq 1 600); do grep -q "warm-up" "$log" && break; sleep 0.2; done
-xdotool windowfocus --sync "$window" 2>/dev/null
-eval "$(xdotool getwindowgeometry --shell "$window")"
-[ "$X" -lt 0 ] && X=0
-[ "$Y" -lt 0 ] && Y=0
 
 key() { xdotool key --clearmodifiers "$1"; sleep 1; }
 click() { xdotool mousemove --window "$window" "$1" "$2"; sleep 0.4; xdotool click 1; sleep 1; }

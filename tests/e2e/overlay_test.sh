@@ -7,6 +7,7 @@
 # build runs as "wine orvane.exe", with WINEPREFIX naming a prefix of its own.
 set -u
 source "$(dirname "$0")/../common/temp_folder.sh"
+source "$(dirname "$0")/demo_window.sh"
 cd "$1" || exit 2
 shift
 program=("$@")
@@ -28,17 +29,7 @@ stop() {
 }
 fail() { echo "$1"; stop; cat "$log"; exit 1; }
 
-for _ in $(seq 1 150); do
-  kill -0 "$pid" 2>/dev/null || fail "the demo ended before its window showed"
-  window=$(xdotool search --onlyvisible --name "^vellumire- orvane\$" 2>/dev/null | head -1)
-  [ -n "$window" ] && break
-  sleep 0.2
-done
-[ -n "$window" ] || fail "no window"
-xdotool windowfocus --sync "$window" 2>/dev/null
-eval "$(xdotool getwindowgeometry --shell "$window")"  # X, Y of the window (a border may put it at -1)
-[ "$X" -lt 0 ] && X=0
-[ "$Y" -lt 0 ] && Y=0
+demo_window "$pid"
 
 # The bottom 40 rows of the window as raw RGB bytes.
 strip() {
