@@ -261,6 +261,22 @@ bool App::RunParallelCapture(int jobs) {
   size_t current = 0;  // the span frame `joined` belongs to
   bool ended = false;  // the last frame is joined, or the timeline ended before the frames counted
   int status = 0;
+  // Hands frame `joined`, which a span has finished, to ffmpeg and takes it out of the spool.
+  auto joinNext = [&] {
+    const std::string path = SpoolFramePath(spool, joined);
+    if (video) {
+      FILE* file = platform::OpenFile(path, "rb");
+      const bool read = file && std::fread(pixels.data(), 1, frameBytes, file) == frameBytes;
+      if (file) std::fclose(file);
+      if (!read || !ffmpeg.Write(pixels.data(), frameBytes)) {
+        std::fprintf(stderr, "orvane: %s\n", read ? ("ffmpeg stopped taking frames for " + cl.captureVideo).c_str()
+                                                  : ("cannot read the span's frame " + path).c_str());
+        ok = false;
+      }
+    }
+    fs::remove(platform::PathFromUtf8(path), error);
+    ++joined;
+  };
   while (ok && !ended && current < spans.size()) {
     if (platform::StopSignal() != 0) break;
     bool moved = false;
@@ -269,19 +285,7 @@ bool App::RunParallelCapture(int jobs) {
       while ((s + 1 == spans.size() || next[s] < spans[s].end) && done(next[s])) ++next[s];
     // The frames that are done, in order, to ffmpeg.
     while (ok && joined < next[current]) {
-      const std::string path = SpoolFramePath(spool, joined);
-      if (video) {
-        FILE* file = platform::OpenFile(path, "rb");
-        const bool read = file && std::fread(pixels.data(), 1, frameBytes, file) == frameBytes;
-        if (file) std::fclose(file);
-        if (!read || !ffmpeg.Write(pixels.data(), frameBytes)) {
-          std::fprintf(stderr, "orvane: %s\n", read ? ("ffmpeg stopped taking frames for " + cl.captureVideo).c_str()
-                                                    : ("cannot read the span's frame " + path).c_str());
-          ok = false;
-        }
-      }
-      fs::remove(platform::PathFromUtf8(path), error);
-      ++joined;
+      joinNext();
       moved = true;
     }
     const bool last = current + 1 == spans.size();
@@ -320,6 +324,9 @@ bool App::RunParallelCapture(int jobs) {
   if (!ok || stop != 0) {
     for (platform::ChildProcess& process : processes) process.Stop();
   }
+  // What was rendered before the stop, in order and without a gap, is kept, as one process keeps
+  // every frame it finished.
+  while (ok && stop != 0 && joined < frames && done(joined)) joinNext();
   for (size_t s = 0; s < processes.size(); ++s) {
     const int exit = processes[s].Wait();
     if (ok && stop == 0 && exit != 0) {
