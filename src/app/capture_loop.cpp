@@ -80,11 +80,24 @@ std::vector<std::string> FfmpegArguments(const CommandLine& cl, uint32_t width, 
 }
 
 int64_t FramesToRender(const CommandLine& cl, const DemoEngine& engine) {
-  int64_t end = 0;
-  for (const BaseEffect* effect : engine._effects) end = std::max(end, effect->_endTime);
-  double endSeconds = Seconds(end);
+  double endSeconds = Seconds(engine.End());
   if (cl.toSeconds >= 0) endSeconds = std::min(endSeconds, cl.toSeconds);
   return int64_t(std::floor(std::max(0.0, endSeconds - cl.fromSeconds) * cl.captureFps)) + 1;
+}
+
+bool App::StartVideo(uint32_t width, uint32_t height, platform::ProgramPipe& ffmpeg) const {
+  const CommandLine& cl = _commandLine;
+  std::string soundtrack = SoundtrackPath();
+  if (!platform::IsRegularFile(soundtrack.c_str())) {
+    std::fprintf(stderr, "orvane: the soundtrack %s is missing; the video is silent\n", soundtrack.c_str());
+    soundtrack.clear();
+  }
+  // Asked for a video, the capture is one: no ffmpeg is a failure, not a capture without it.
+  if (std::string error; !ffmpeg.Start(FfmpegArguments(cl, width, height, soundtrack), error)) {
+    std::fprintf(stderr, "orvane: --capture-video needs ffmpeg: %s\n", error.c_str());
+    return false;
+  }
+  return true;
 }
 
 bool App::RunCapture() {
@@ -103,16 +116,7 @@ bool App::RunCapture() {
 
   platform::ProgramPipe ffmpeg;
   const bool video = !cl.captureVideo.empty();
-  std::string soundtrack = SoundtrackPath();
-  if (video && !platform::IsRegularFile(soundtrack.c_str())) {
-    std::fprintf(stderr, "orvane: the soundtrack %s is missing; the video is silent\n", soundtrack.c_str());
-    soundtrack.clear();
-  }
-  // Asked for a video, the capture is one: no ffmpeg is a failure, not a capture without it.
-  if (std::string error; video && !ffmpeg.Start(FfmpegArguments(cl, width, height, soundtrack), error)) {
-    std::fprintf(stderr, "orvane: --capture-video needs ffmpeg: %s\n", error.c_str());
-    return false;
-  }
+  if (video && !StartVideo(width, height, ffmpeg)) return false;
 
   // PNG compression is the slow part; the workers share it. The pipe takes the frames as they are.
   // A span numbers its frames as the whole capture does, and each file appears whole, under its

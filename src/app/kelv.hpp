@@ -11,6 +11,7 @@
 #include "core/log.hpp"
 #include "parser/settings.hpp"
 #include "platform/system/debugger.hpp"
+#include "platform/system/program_pipe.hpp"
 #include "platform/window/messages.hpp"
 #include "support/input.hpp"
 
@@ -75,6 +76,9 @@ class App {
   // must stay in one process (said once on standard error when --jobs asked for more).
   int CaptureJobs() const;
   bool RunParallelCapture(int jobs);
+  // Starts ffmpeg on the video --capture-video names, the soundtrack beside the frames (a missing
+  // one is said, and the video is silent); false, said, where ffmpeg cannot start.
+  bool StartVideo(uint32_t width, uint32_t height, platform::ProgramPipe& ffmpeg) const;
   void StartTimeline();
   void ReportMemory() const;
   bool StartLiveTuning();

@@ -96,9 +96,7 @@ bool App::CheckOutputs(std::string& error) {
   }
 
   if (_commandLine.Capturing()) {
-    int64_t end = 0;
-    for (const BaseEffect* effect : g_DemoEngine->_effects) end = std::max(end, effect->_endTime);
-    const double endSeconds = double(end) / double(platform::PERFORMANCE_FREQUENCY);
+    const double endSeconds = double(g_DemoEngine->End()) / double(platform::PERFORMANCE_FREQUENCY);
     if (_commandLine.fromSeconds >= endSeconds) {
       char text[128];
       std::snprintf(text, sizeof text, "--from %g: the demo ends at %g s; nothing would be captured",

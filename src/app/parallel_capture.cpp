@@ -224,15 +224,7 @@ bool App::RunParallelCapture(int jobs) {
   } removeSpool{spool};
 
   platform::ProgramPipe ffmpeg;
-  std::string soundtrack = SoundtrackPath();
-  if (video && !platform::IsRegularFile(soundtrack.c_str())) {
-    std::fprintf(stderr, "orvane: the soundtrack %s is missing; the video is silent\n", soundtrack.c_str());
-    soundtrack.clear();
-  }
-  if (std::string why; video && !ffmpeg.Start(FfmpegArguments(cl, width, height, soundtrack), why)) {
-    std::fprintf(stderr, "orvane: --capture-video needs ffmpeg: %s\n", why.c_str());
-    return false;
-  }
+  if (video && !StartVideo(width, height, ffmpeg)) return false;
 
   const int64_t loopStart = platform::PerformanceCounter();
   std::vector<platform::ChildProcess> processes(spans.size());
