@@ -53,7 +53,8 @@ bool GraphicsReady() {
 }
 
 // An effect of the demo's name that draws eight full-screen passes into a small target, so the
-// pass timer has passes to report.
+// pass timer has passes to report, and ends its frame in the window as the demo's effects do: the
+// overlay's draws join the scene of the finished picture.
 class PassesEffect : public BaseEffect {
  public:
   using BaseEffect::BaseEffect;
@@ -74,6 +75,9 @@ class PassesEffect : public BaseEffect {
       context->SetBundle(_bundle);
       context->_context->Draw(6, 0);
     }
+    context->SetSwapChain(g_Graphics->DefaultSwapChainHandle());
+    context->SetBundle(_bundle);
+    context->_context->Draw(6, 0);
     return true;
   }
 

@@ -216,7 +216,9 @@ void DeviceContext::ClearDepthStencilView(DepthStencilView* view, uint32_t clear
 }
 
 void DeviceContext::EndScene() {
-  if (_sceneFences) _sceneFences->Hold();
+  if (!_sceneFences) return;
+  _sceneFences->Hold();
+  ++_scenesEnded;
 }
 
 size_t DeviceContext::HeldSceneFences() const { return _sceneFences ? _sceneFences->Held() : 0; }

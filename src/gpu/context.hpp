@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "gpu/device.hpp"
@@ -154,7 +155,9 @@ class DeviceContext {
   // GPU timestamps, for timing passes without waiting for them. WriteTimestamp queues one behind
   // the work sent so far and returns its query; ReadTimestamp gives its time in nanoseconds once
   // the GPU has passed it (false until then, and for an unknown query) and frees the query. With
-  // wait it waits for the GPU instead.
+  // wait it waits for the GPU instead. Without wait, a timestamp of the scene still being recorded
+  // is not ready, and asking does not end that scene: a frame read so would be handed to the
+  // rasteriser in two halves.
   uint32_t WriteTimestamp();
   bool ReadTimestamp(uint32_t query, uint64_t& nanoseconds, bool wait = false);
 
@@ -248,6 +251,8 @@ class DeviceContext {
   std::vector<std::pair<uint32_t, std::function<void(const PassWrites&)>>> _passObservers;
   uint32_t _nextPassObserver = 1;
   std::vector<uint32_t> _freeTimestamps;  // query objects made for timestamps and read since
+  std::unordered_map<uint32_t, uint64_t> _timestampScenes;  // each unread query's scene
+  uint64_t _scenesEnded = 0;  // by EndScene: the scene being recorded is the next one
   std::unique_ptr<SceneFences> _sceneFences;  // null where the driver needs none
 };
 

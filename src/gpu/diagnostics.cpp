@@ -41,12 +41,18 @@ uint32_t DeviceContext::WriteTimestamp() {
     _freeTimestamps.pop_back();
   }
   glQueryCounter(query, GL_TIMESTAMP);
+  _timestampScenes[query] = _scenesEnded;
   return query;
 }
 
 bool DeviceContext::ReadTimestamp(uint32_t query, uint64_t& nanoseconds, bool wait) {
   if (query == 0 || !glIsQuery(query)) return false;
-  EndScene();  // asking ends the scene holding the query
+  // Asking about a timestamp of the scene being recorded makes llvmpipe end that scene; the
+  // context ends it itself, so that its fence is kept, and only when the answer is waited for.
+  const auto scene = _timestampScenes.find(query);
+  const bool inOpenScene = _sceneFences && scene != _timestampScenes.end() && scene->second == _scenesEnded;
+  if (inOpenScene && !wait) return false;
+  if (inOpenScene) EndScene();
   GLuint available = GL_FALSE;
   if (!wait) glGetQueryObjectuiv(query, GL_QUERY_RESULT_AVAILABLE, &available);
   if (!wait && !available) return false;
@@ -54,6 +60,7 @@ bool DeviceContext::ReadTimestamp(uint32_t query, uint64_t& nanoseconds, bool wa
   glGetQueryObjectui64v(query, GL_QUERY_RESULT, &time);
   nanoseconds = time;
   _freeTimestamps.push_back(query);
+  if (scene != _timestampScenes.end()) _timestampScenes.erase(scene);
   return true;
 }
 
