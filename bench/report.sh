@@ -191,6 +191,10 @@ capture_cmd() {  # effect size
     "--from $(sample_from "$1") --to $(sample_to "$1") --stats $base.csv"
 }
 startup_cmd="./orvane --capture $out/startup --size 1280x720 --fps $sample_fps --to 0 --stats $out/startup.csv"
+# A player's first start: the same, with Mesa's on-disk shader cache in an empty folder of its own.
+first_start_cmd() {  # run
+  echo "MESA_SHADER_CACHE_DIR=$out/first-cache-$1 ./orvane --capture $out/startup --size 1280x720 --fps $sample_fps --to 0"
+}
 throughput_cmd() {  # size png|video
   local target="--capture $out/capture-frames"
   [ "$2" = video ] && target="--capture-video $out/capture-$1.mp4"
@@ -269,6 +273,40 @@ measure_startup() {
     echo "$(calc "%.2f" 'x[1] + x[2] + x[3] / 1000' "$before" "$warm" "${f0:-n/a}")" \
       "$(calc "%.3f" 'x[1] / 1000' "${f0:-n/a}")" "$before" "$warm" >>"$out/startup.txt"
     rm -rf "$out/startup"
+  done
+}
+
+# The start-up line of runs with an empty shader cache ("before warm" a line), then one more such
+# run whose drawing thread is sampled with gdb throughout (the stops stretch that run; only where
+# its stacks are counts).
+measure_first_start() {
+  local i times
+  : >"$out/first-start.txt"
+  for ((i = 1; i <= startup_runs; i++)); do
+    rm -rf "$out/startup" "$out/first-cache-$i"
+    mkdir -p "$out/first-cache-$i"
+    run "$(first_start_cmd "$i")"
+    times=$(grep -o 'start-up [0-9.]* s, warm-up [0-9.]* s' "$out/last" | tail -n 1 | awk '{ print $2, $5 }' || true)
+    echo "${times:-n/a n/a}" >>"$out/first-start.txt"
+    rm -rf "$out/startup" "$out/first-cache-$i"
+  done
+  rm -rf "$out/first-cache-stacks"
+  mkdir -p "$out/first-cache-stacks"
+  first_start_stacks &
+  local sampler=$!
+  run "$(first_start_cmd stacks)"
+  wait "$sampler" || true
+  rm -rf "$out/startup" "$out/first-cache-stacks"
+}
+
+first_start_stacks() {
+  local pid="" tries=0 i=0 file="$out/first-start.stacks"
+  : >"$file"
+  until pid=$(demo_pids | head -n 1); [ -n "$pid" ] || [ $((tries += 1)) -gt 600 ]; do sleep 0.05; done
+  while [ -n "$pid" ] && [ -d "/proc/$pid/task" ] && [ "$i" -lt 200 ]; do
+    i=$((i + 1))
+    { echo "SAMPLE $i"; gdb -p "$pid" -batch -ex 'thread 1' -ex bt 2>/dev/null | grep '^#' || true; } >>"$file"
+    sleep 0.02
   done
 }
 
@@ -478,6 +516,7 @@ elif [ "$measure" = 1 ]; then
   record_run
   measure_captures
   measure_startup
+  measure_first_start
   for c in "${bench_cmds[@]}"; do run "$c"; done
   run "$gpu_cmd"
   measure_profile
@@ -839,6 +878,26 @@ fps_section() {
   echo '```'
 }
 
+mapfile -t first_starts < <(cat "$out/first-start.txt" 2>/dev/null || true)
+first_prewarm=$(printf '%s\n' "${first_starts[@]}" | awk '$1 != "n/a" { print $1 }' | median)
+first_warmup=$(printf '%s\n' "${first_starts[@]}" | awk '$2 != "n/a" { print $2 }' | median)
+# The first start's samples of the drawing thread in the warm-up (under DemoEngine::Start), each
+# counted as compiling (a frame in LLVM) or not, under the innermost call of the GPU layer:
+# "call samples compiling" a line ("-" for no call of the layer), the most samples first.
+first_start_calls() {
+  awk '
+    function flush() {
+      if (warm) { n[call]++; if (llvm) c[call]++ }
+      warm = 0; llvm = 0; call = ""
+    }
+    /^SAMPLE/ { flush(); next }
+    /libLLVM/ { llvm = 1 }
+    /DemoEngine::Start/ { warm = 1 }
+    call == "" && match($0, /kelv::gpu::(Device|DeviceContext)::[A-Za-z0-9_]+/) { call = substr($0, RSTART + 11, RLENGTH - 11) }
+    END { flush(); for (k in n) printf "%s %d %d\n", (k == "" ? "-" : k), n[k], c[k] + 0 }
+  ' "$out/first-start.stacks" 2>/dev/null | sort -k2,2nr
+}
+
 startup_section() {
   echo
   echo "## Start-up time"
@@ -870,6 +929,51 @@ startup_section() {
   echo '```sh'
   echo "$startup_cmd"
   echo '```'
+  first_start_section
+}
+
+first_start_section() {
+  local lines warm compiling call n c
+  mapfile -t lines < <(first_start_calls)
+  warm=0 compiling=0
+  for call in "${lines[@]}"; do
+    read -r _ n c <<<"$call"
+    warm=$((warm + n)) compiling=$((compiling + c))
+  done
+  echo
+  echo "### The first start"
+  echo
+  echo "With Mesa's on-disk shader cache empty, as on a player's first start (each run its own empty"
+  echo "folder): **$first_warmup s** the warm-up passes (median of ${#first_starts[@]}; runs: $(awk '{ printf "%s%s", (NR > 1 ? ", " : ""), $2 }' "$out/first-start.txt") s) against"
+  echo "$warmup_median s above with the cache full, and $first_prewarm s before the warm-up against $prewarm_median s. The"
+  echo "difference is llvmpipe making machine code. Of $warm stacks of the drawing thread during a first"
+  echo "start's warm-up, $compiling were inside LLVM, under these calls of the GPU layer:"
+  echo
+  echo "| innermost call of the GPU layer | samples in the warm-up | of them in LLVM |"
+  echo "|---|---:|---:|"
+  for call in "${lines[@]}"; do
+    read -r name n c <<<"$call"
+    if [ "$name" = - ]; then name="none (our own code, or the driver between calls)"; else name="\`$name\`"; fi
+    echo "| $name | $n | $c |"
+  done
+  echo
+  echo "So the warm-up's shaders are not compiled on the workers or ahead: llvmpipe makes a shader's"
+  echo "machine code for the state of the draw that first uses it with that state (targets, blending,"
+  echo "depth, textures, topology), inside that draw, on the thread that draws. Compiling and linking"
+  echo "the programs at start-up, the part GL_KHR_parallel_shader_compile would hand to the driver's"
+  echo "threads (llvmpipe offers it), only translates them; asking for compiler threads"
+  echo "(\`glMaxShaderCompilerThreadsKHR\`) leaves the first warm-up as long. A context of another thread"
+  echo "would make its own machine code: llvmpipe keeps it with the context's own shader objects, shared"
+  echo "with no other context, so it would reach the drawing thread only through the on-disk cache, and"
+  echo "only after that context had drawn every pass of every effect with a copy of the effects'"
+  echo "resources of its own. What Mesa's on-disk cache keeps makes every later start the one above."
+  echo
+  echo '```sh'
+  echo "$(first_start_cmd 1)"
+  echo '```'
+  echo
+  echo "The stacks: one more such run, its drawing thread sampled by \`gdb -p PID -batch -ex 'thread 1' -ex bt\`"
+  echo "from its start to its end (the stops stretch that run; it is not timed)."
 }
 
 memory_section() {
