@@ -503,4 +503,13 @@ void Graphics::BeginEffectRender(const std::string& effect, double demoSeconds) 
   if (_passTimer) _passTimer->BeginEffect(effect, demoSeconds);
 }
 
+void Graphics::BeginPassGroup(const std::string& name, double demoSeconds) {
+  if (_finiteCheck) _finiteCheck->BeginEffect(name, demoSeconds);  // still checks every draw
+  if (_passTimer) _passTimer->BeginGroup(name, demoSeconds);
+}
+
+void Graphics::EndPassGroup() {
+  if (_passTimer) _passTimer->EndGroup();
+}
+
 }  // namespace kelv

@@ -220,6 +220,9 @@ class Graphics {
   PassTimer* GetPassTimer() const { return _passTimer.get(); }
   // An effect starts to render at this demo time: the watchers name its passes after it.
   void BeginEffectRender(const std::string& effect, double demoSeconds);
+  // The draws up to EndPassGroup are named after `name` and timed as one pass (PassTimer::BeginGroup).
+  void BeginPassGroup(const std::string& name, double demoSeconds);
+  void EndPassGroup();
 
   // Wraps an existing texture (a swap chain's back buffer) and its depth buffer in table entries.
   ObjectHandle AddRenderTarget(std::unique_ptr<RenderTargetRecord> record);

@@ -24,18 +24,38 @@ std::string DrawsOf(const gpu::PassWrites& writes) {
 }  // namespace
 
 PassTimer::~PassTimer() {
+  EndGroup();
   Collect(true);  // gives every query back to the context
 }
 
 void PassTimer::BeginEffect(const std::string& effect, double demoSeconds) {
+  EndGroup();
   PassWatcher::BeginEffect(effect, demoSeconds);
   _nextIndex = 0;
   _stamps.push_back({_context->WriteTimestamp(), false, {}});
   _started = true;
 }
 
+void PassTimer::BeginGroup(const std::string& name, double demoSeconds) {
+  BeginEffect(name, demoSeconds);
+  _grouping = true;
+}
+
+void PassTimer::EndGroup() {
+  _grouping = false;
+  if (!_group) return;
+  if (_groupDraws > 1) _group->pass.draws = std::to_string(_groupDraws) + " draws";
+  _group->query = _context->WriteTimestamp();
+  _stamps.push_back(std::move(*_group));
+  _group.reset();
+}
+
 void PassTimer::Watch(const gpu::PassWrites& writes) {
   if (!_started) BeginEffect(_effect, _demoSeconds);  // a pass before any effect: time it from here
+  if (_group) {
+    ++_groupDraws;
+    return;
+  }
   Stamp stamp{0, true, {}};
   Pass& pass = stamp.pass;
   pass.demoSeconds = _demoSeconds;
@@ -47,6 +67,11 @@ void PassTimer::Watch(const gpu::PassWrites& writes) {
     pass.shader = g_Graphics->DescribeShader(writes.shader);
   }
   pass.draws = DrawsOf(writes);
+  if (_grouping) {  // named after its first draw; its timestamp comes at the end
+    _group = std::move(stamp);
+    _groupDraws = 1;
+    return;
+  }
   stamp.query = _context->WriteTimestamp();
   _stamps.push_back(std::move(stamp));
 }

@@ -50,7 +50,6 @@ bool OverlayRenderer::MakeBuffers(uint32_t vertices, uint32_t indices) {
 
 void OverlayRenderer::Draw(const ImDrawData& data, uint32_t width, uint32_t height, double demoSeconds) {
   if (!_context || data.TotalVtxCount == 0 || width == 0 || height == 0) return;
-  g_Graphics->BeginEffectRender(PASS_NAME, demoSeconds);
   const uint32_t vertices = uint32_t(data.TotalVtxCount), indices = uint32_t(data.TotalIdxCount);
   if (vertices > _vertexCapacity || indices > _indexCapacity) {
     if (!MakeBuffers(std::max(vertices, _vertexCapacity * 2), std::max(indices, _indexCapacity * 2))) return;
@@ -85,6 +84,7 @@ void OverlayRenderer::Draw(const ImDrawData& data, uint32_t width, uint32_t heig
   _context->SetGpuObjects(_objects);
   _context->SetShaderResource(_atlas, Pixel);
 
+  g_Graphics->BeginPassGroup(PASS_NAME, demoSeconds);
   uint32_t vertexBase = 0, indexBase = 0;
   for (int n = 0; n < data.CmdListsCount; ++n) {
     const ImDrawList& list = *data.CmdLists[n];
@@ -103,6 +103,7 @@ void OverlayRenderer::Draw(const ImDrawData& data, uint32_t width, uint32_t heig
     vertexBase += uint32_t(list.VtxBuffer.Size);
     indexBase += uint32_t(list.IdxBuffer.Size);
   }
+  g_Graphics->EndPassGroup();
   // The next pass of any effect finds its own atlas slot empty, as it would without the overlay.
   ShaderResourceView* none = nullptr;
   _context->_context->PSSetShaderResources(0, 1, &none);

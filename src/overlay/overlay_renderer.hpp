@@ -16,8 +16,8 @@ class OverlayRenderer {
  public:
   // The shader, the states, the buffers and the font atlas of ImGui's current context.
   bool Init(GraphicsContext* context);
-  // What the pass watchers (the pass timer, the finite check) call the overlay's draws: its own
-  // passes, not more of the effect that rendered last.
+  // What the pass watchers (the pass timer, the finite check) call the overlay's draws: not more
+  // passes of the effect that rendered last, and to the pass timer one pass of its own.
   static constexpr const char* PASS_NAME = "overlay";
 
   // Draws the frame's lists over the bound target of width x height pixels, at that demo time.

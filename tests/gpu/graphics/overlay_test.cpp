@@ -171,8 +171,8 @@ TEST_F(OverlayLeavesNoTrace, APassDrawnAfterTheOverlayEqualsTheSamePassBeforeIt)
 
 // The pass timer names each draw after the effect rendering: the overlay's draws, coming after the
 // last effect's, are the overlay's, so the Frame panel and the timing report do not list them
-// among that effect's passes.
-TEST_F(OverlayLeavesNoTrace, TheOverlaysDrawsAreTimedAsItsOwnPasses) {
+// among that effect's passes; and they are one pass, timed once behind the last of them.
+TEST_F(OverlayLeavesNoTrace, TheOverlaysDrawsAreTimedAsOnePassOfItsOwn) {
   FreshTables fresh;  // a pass timer of its own, gone with the test
   fresh->EnablePassTimer();
   OverlayRenderer renderer;
@@ -189,17 +189,24 @@ TEST_F(OverlayLeavesNoTrace, TheOverlaysDrawsAreTimedAsItsOwnPasses) {
   _ctx->SetRenderTarget(target, ObjectHandle{});
   _ctx->SetBundle(white);
   _dc->Draw(6, 0);
-  renderer.Draw(BuildPanels(), SCREEN_WIDTH, SCREEN_HEIGHT, 1.0);
+  const ImDrawData& panels = BuildPanels();
+  int commands = 0;
+  for (int n = 0; n < panels.CmdListsCount; ++n) commands += panels.CmdLists[n]->CmdBuffer.Size;
+  ASSERT_GT(commands, 1) << "the panels should take several draws";
+  renderer.Draw(panels, SCREEN_WIDTH, SCREEN_HEIGHT, 1.0);
+  fresh->BeginEffectRender("after", 1.0);  // an effect of the next frame is timed apart again
+  _dc->Draw(6, 0);
   const std::vector<PassTimer::Pass> passes = fresh->GetPassTimer()->Collect(true);
   fresh->ReleaseRenderTarget(target);
 
-  ASSERT_GE(passes.size(), 3u) << "the effect's pass and the overlay's draws";
+  ASSERT_EQ(passes.size(), 3u) << "the effect's pass, the overlay's, the next effect's";
   EXPECT_EQ(passes[0].effect, "probe");
-  EXPECT_EQ(passes[0].index, 0);
-  for (size_t i = 1; i < passes.size(); ++i) {
-    EXPECT_EQ(passes[i].effect, OverlayRenderer::PASS_NAME) << "pass " << i << " (" << passes[i].shader << ")";
-    EXPECT_EQ(passes[i].index, int32_t(i - 1));
-  }
+  EXPECT_EQ(passes[1].effect, OverlayRenderer::PASS_NAME);
+  EXPECT_EQ(passes[1].index, 0);
+  EXPECT_NE(passes[1].shader.find("overlay"), std::string::npos) << passes[1].shader;
+  EXPECT_EQ(passes[1].draws, std::to_string(commands) + " draws");
+  EXPECT_EQ(passes[2].effect, "after");
+  EXPECT_EQ(passes[2].draws, "full screen");
 }
 
 }  // namespace
