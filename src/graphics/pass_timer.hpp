@@ -1,8 +1,9 @@
 #pragma once
 // GPU time of every pass, for the timing report. A timestamp is queued when an effect starts to
-// render and behind every draw and dispatch (behind the last of a group's); they are read back once the GPU has passed them, a few
-// frames later, so measuring never makes the CPU wait. A pass takes the time from the timestamp
-// before it (the previous pass's, or its effect's start) to its own.
+// render and behind every draw and dispatch (of a group of draws, behind its last); they are read
+// back once the GPU has passed them, a few frames later, so measuring never makes the CPU wait. A
+// pass takes the time from the timestamp before it (the previous pass's, or its effect's start) to
+// its own.
 
 #include <cstdint>
 #include <deque>
