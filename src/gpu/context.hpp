@@ -209,6 +209,7 @@ class DeviceContext {
 
   // Draws and dispatches (draw.cpp).
   bool PrepareDraw();  // false when there is nothing to draw with (or nothing that can run)
+  uint32_t RunLength() const;  // of a long draw's runs (draw.cpp); 0: drawn as one call
   // Whether OpenGL can run the bound programs with the bound topology. Asked once per combination,
   // and again after InvalidateGlState; one that cannot run is logged (with the driver's reason) and
   // counted as an error as it is found so, and its draws are skipped until a check finds it usable.

@@ -9,6 +9,7 @@
 #include "core/log.hpp"
 #include "gpu/binding_cache.hpp"
 #include "gpu/opengl.hpp"
+#include "gpu/scene_fences.hpp"
 
 namespace kelv::gpu {
 
@@ -31,7 +32,41 @@ const char* PrimitiveName(GLenum primitive) {
   }
 }
 
+// A run of a long draw bins no more than this many triangles into llvmpipe's scene: some 10 MiB with
+// the most inputs and clip planes a triangle can have, well inside the 36 MiB of a scene
+// (scene_fences.hpp).
+constexpr uint32_t TRIANGLES_PER_RUN = 16384;
+
+// Draws `count` vertices or indices as one call, or, where `run` is shorter, in runs of `run` with
+// the fence of the scene being recorded kept before each (scene_fences.hpp).
+template <typename DrawRun>
+void DrawInRuns(SceneFences* fences, uint32_t count, uint32_t run, DrawRun draw) {
+  if (!fences || run == 0 || count <= run) return draw(0u, count);
+  for (uint32_t first = 0; first < count; first += run) {
+    fences->KeepCurrent();
+    draw(first, std::min(run, count - first));
+  }
+}
+
 }  // namespace
+
+// The vertices or indices of a run of a long draw: whole primitives, as many as make at most
+// TRIANGLES_PER_RUN triangles, counting what the geometry shader may emit for each. 0 where the
+// draw is not cut: no fences are kept, or a strip, whose primitives share vertices.
+uint32_t DeviceContext::RunLength() const {
+  if (!_sceneFences) return 0;
+  uint32_t verticesPerPrimitive = 0;
+  switch (_topology) {
+    case D3D11_PRIMITIVE_TOPOLOGY_POINTLIST: verticesPerPrimitive = 1; break;
+    case D3D11_PRIMITIVE_TOPOLOGY_LINELIST: verticesPerPrimitive = 2; break;
+    case D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST: verticesPerPrimitive = 3; break;
+    default: return 0;
+  }
+  GLint emitted = 3;  // a primitive's own triangle, or line or point
+  if (const Shader* gs = _stages[GEOMETRY].shader) glGetProgramiv(gs->_glProgram, GL_GEOMETRY_VERTICES_OUT, &emitted);
+  const uint32_t trianglesPerPrimitive = uint32_t(std::max(GLint(1), emitted - 2));  // a strip of `emitted`
+  return std::max(1u, TRIANGLES_PER_RUN / trianglesPerPrimitive) * verticesPerPrimitive;
+}
 
 // Hands what a draw reads over to OpenGL: the programs first, as the pipeline check needs them in
 // the pipeline, then the vertex arrays, state objects, viewports and each stage's resources.
@@ -112,7 +147,11 @@ bool DeviceContext::PipelineUsable(const Shader* vs, const Shader* gs, const Sha
 
 void DeviceContext::Draw(uint32_t vertexCount, uint32_t startVertex) {
   if (!PrepareDraw()) return;
-  glDrawArrays(GlTopology(_topology), GLint(startVertex), GLsizei(vertexCount));
+  const GLenum mode = GlTopology(_topology);
+  const uint32_t run = vertexCount > TRIANGLES_PER_RUN / 4 ? RunLength() : 0;
+  DrawInRuns(_sceneFences.get(), vertexCount, run, [&](uint32_t first, uint32_t count) {
+    glDrawArrays(mode, GLint(startVertex + first), GLsizei(count));
+  });
   if (!_passObservers.empty()) {
     PassWrites writes{.shader = _stages[PIXEL].shader, .topology = _topology, .elements = vertexCount};
     ReportWrites(writes);
@@ -124,8 +163,12 @@ void DeviceContext::DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_
   const GLenum indexType = GlIndexType(_indexFormat);
   const uint32_t indexBytes = indexType == GL_UNSIGNED_SHORT ? 2 : 4;
   const uintptr_t offset = _indexOffset + uintptr_t(startIndex) * indexBytes;
-  glDrawElementsBaseVertex(GlTopology(_topology), GLsizei(indexCount), indexType,
-                           reinterpret_cast<const void*>(offset), baseVertex);
+  const GLenum mode = GlTopology(_topology);
+  const uint32_t run = indexCount > TRIANGLES_PER_RUN / 4 ? RunLength() : 0;
+  DrawInRuns(_sceneFences.get(), indexCount, run, [&](uint32_t first, uint32_t count) {
+    glDrawElementsBaseVertex(mode, GLsizei(count), indexType, reinterpret_cast<const void*>(offset + uintptr_t(first) * indexBytes),
+                             baseVertex);
+  });
   if (!_passObservers.empty()) {
     PassWrites writes{.shader = _stages[PIXEL].shader, .topology = _topology, .elements = indexCount};
     ReportWrites(writes);

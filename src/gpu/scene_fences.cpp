@@ -27,6 +27,8 @@ SceneFences::~SceneFences() {
   }
   for (const Probe& probe : _probes) glDeleteSync(static_cast<GLsync>(probe.sync));
   for (void* hold : _holds) glDeleteSync(static_cast<GLsync>(hold));
+  for (const KeptQuery& kept : _keptQueries) _spareQueries.push_back(kept.query);
+  if (!_spareQueries.empty()) glDeleteQueries(GLsizei(_spareQueries.size()), _spareQueries.data());
 }
 
 void SceneFences::Hold() {
@@ -40,14 +42,30 @@ void SceneFences::Hold() {
   Release();
 }
 
+void SceneFences::KeepCurrent() {
+  GLuint query = 0;
+  if (_spareQueries.empty()) {
+    glCreateQueries(GL_TIMESTAMP, 1, &query);
+  } else {
+    query = _spareQueries.back();
+    _spareQueries.pop_back();
+  }
+  glQueryCounter(query, GL_TIMESTAMP);
+  _keptQueries.push_back({query, _firstHold + _holds.size()});
+}
+
 // A signalled probe lets go of the holds made before its twin: their fences are older than its
 // own. The twin itself stays until a later probe is signalled, as a thread may still be unlocking
-// the probe's fence.
+// the probe's fence. A kept query goes with the holds made before it.
 void SceneFences::Release() {
   while (!_probes.empty() && Signalled(_probes.front().sync)) {
     for (; _firstHold < _probes.front().twin; ++_firstHold) {
       glDeleteSync(static_cast<GLsync>(_holds.front()));
       _holds.pop_front();
+    }
+    while (!_keptQueries.empty() && _keptQueries.front().nextHold < _probes.front().twin) {
+      _spareQueries.push_back(_keptQueries.front().query);
+      _keptQueries.pop_front();
     }
     glDeleteSync(static_cast<GLsync>(_probes.front().sync));
     _probes.pop_front();

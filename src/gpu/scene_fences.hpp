@@ -16,14 +16,20 @@
 // thread may still be unlocking. Seeing a sync signalled drops its reference, so every eighth hold
 // gets a twin, the probe, which is the one asked.
 //
-// What the driver ends inside one call cannot be kept this way, only the last scene of the call: a
-// scene that outgrows the driver's memory for a scene is ended inside the draw that fills it (the
-// landscape's terrain does, one a frame), and mip generation ends a scene a level. Those stay
-// exposed, though only when the rasteriser finishes one just as the drawing thread starts a scene.
+// What the driver ends inside one call cannot be kept this way, only the last scene of the call. A
+// scene that outgrows the driver's memory for a scene (36 MiB) is ended inside the draw that fills
+// it (the landscape's terrain fills several a frame). Those fences are kept another way: llvmpipe
+// gives a timestamp query a reference to the fence of the scene it lands in, held until the query
+// is written again or deleted. The context draws a long list in runs shorter than any scene holds,
+// with a query written before each run, so that every scene ended inside the draw holds one; the
+// queries are let go of as the holds are. Mip generation, which ends a scene a level inside one
+// call, stays exposed, though only when the rasteriser finishes one of those just as the drawing
+// thread starts a scene.
 
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <vector>
 
 namespace kelv::gpu {
 
@@ -37,6 +43,8 @@ class SceneFences {
   // Ends the scene being recorded (the rasteriser starts on it) and keeps its fence; lets go of
   // the fences the rasteriser is known to be past.
   void Hold();
+  // Keeps the fence of the scene being recorded without ending the scene (a timestamp query).
+  void KeepCurrent();
 
   // Holds not yet let go, for tests.
   size_t Held() const { return _holds.size(); }
@@ -54,6 +62,12 @@ class SceneFences {
   };
   std::deque<Probe> _probes;
   uint32_t _sinceProbe = 0;
+  struct KeptQuery {
+    uint32_t query;
+    uint64_t nextHold;  // the number of the first hold made after it: its scene ends by then
+  };
+  std::deque<KeptQuery> _keptQueries;
+  std::vector<uint32_t> _spareQueries;  // let go of; writing one again takes a newer fence
 };
 
 // True when the current context's driver is llvmpipe with rasteriser threads.

@@ -2,8 +2,11 @@
 // threads are past it (src/gpu/scene_fences.hpp); without that, the drawing thread frees a fence a
 // thread is still unlocking. The fence_gap library (tools/fence_gap) holds every such unlock back a
 // while and reports a fence destroyed meanwhile: without the kept fences, a capture of these three
-// seconds of credits destroyed several in every run. None may be destroyed, and the frames must be
-// those of a capture rasterised on the drawing thread alone.
+// seconds of credits destroyed several in every run. The warm-up before them draws the landscape,
+// whose terrain fills several of llvmpipe's scenes inside one draw: before the context drew such
+// lists in runs, one of those fences was destroyed in about one run in four with two such captures
+// sharing two cores. None may be destroyed, and the frames must be those of a capture rasterised on
+// the drawing thread alone.
 
 #include <gtest/gtest.h>
 
