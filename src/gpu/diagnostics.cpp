@@ -33,14 +33,7 @@ void DeviceContext::RemovePassObserver(uint32_t id) {
 }
 
 uint32_t DeviceContext::WriteTimestamp() {
-  GLuint query = 0;
-  if (_freeTimestamps.empty()) {
-    glCreateQueries(GL_TIMESTAMP, 1, &query);
-  } else {
-    query = _freeTimestamps.back();
-    _freeTimestamps.pop_back();
-  }
-  glQueryCounter(query, GL_TIMESTAMP);
+  const GLuint query = QueueTimestamp(_freeTimestamps);
   _timestampScenes[query] = _scenesEnded;
   return query;
 }

@@ -30,4 +30,16 @@ bool HasGlExtension(const char* name) {
   return false;
 }
 
+GLuint QueueTimestamp(std::vector<GLuint>& spare) {
+  GLuint query = 0;
+  if (spare.empty()) {
+    glCreateQueries(GL_TIMESTAMP, 1, &query);
+  } else {
+    query = spare.back();
+    spare.pop_back();
+  }
+  glQueryCounter(query, GL_TIMESTAMP);
+  return query;
+}
+
 }  // namespace kelv::gpu

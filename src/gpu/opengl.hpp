@@ -22,6 +22,8 @@ namespace kelv::gpu {
 #include <epoxy/gl.h>  // libepoxy resolves the functions on Linux
 #endif
 
+#include <vector>
+
 #include "gpu/types.hpp"
 #include "shader_format/shader_container.hpp"
 
@@ -101,5 +103,9 @@ int GlVersion();
 
 // True when the current context offers the extension.
 bool HasGlExtension(const char* name);
+
+// Queues a timestamp behind the work sent so far in a query object taken from `spare` (made anew
+// when it is empty) and returns the query.
+GLuint QueueTimestamp(std::vector<GLuint>& spare);
 
 }  // namespace kelv::gpu

@@ -43,15 +43,7 @@ void SceneFences::Hold() {
 }
 
 void SceneFences::KeepCurrent() {
-  GLuint query = 0;
-  if (_spareQueries.empty()) {
-    glCreateQueries(GL_TIMESTAMP, 1, &query);
-  } else {
-    query = _spareQueries.back();
-    _spareQueries.pop_back();
-  }
-  glQueryCounter(query, GL_TIMESTAMP);
-  _keptQueries.push_back({query, _firstHold + _holds.size()});
+  _keptQueries.push_back({QueueTimestamp(_spareQueries), _firstHold + _holds.size()});
 }
 
 // A signalled probe lets go of the holds made before its twin: their fences are older than its
