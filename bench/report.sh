@@ -1541,14 +1541,14 @@ profile_stacks_counts() {  # effect
         if (line[i] ~ /pthread_cond_wait|futex|sem_wait|sched_yield|nanosleep/) waiting = 1
       }
       fn = ""
-      if (k) { match(line[k], /kelv::[A-Za-z0-9_:~]*/); fn = substr(line[k], RSTART, RLENGTH) }
+      if (k) { match(line[k], /kelv::([A-Za-z0-9_~]+::|\(anonymous namespace\)::)*[A-Za-z0-9_~]+/); fn = substr(line[k], RSTART, RLENGTH) }
       if (fn ~ /ReadBack|ReadTexture/) c = "readback"
       else if (fn ~ /::Dispatch$/) c = "compute"
       else if (fn ~ /SceneFences/) c = "wait"
       else if (k && !lib && waiting) { c = "ownwait"; ownwait[fn]++ }
       else if (k && !lib) { c = "own"; own[fn]++ }
       else if (waiting) c = "wait"
-      else if (fn ~ /::Draw[A-Za-z]*$/) c = "draw"
+      else if (fn ~ /::Draw[A-Za-z]*$/ || fn ~ /::DrawInRuns$/) c = "draw"  # a long draw, run by run
       else c = "other"
       count[c]++; total++; n = 0
     }
