@@ -63,8 +63,11 @@ uint32_t DeviceContext::RunLength() const {
     default: return 0;
   }
   GLint emitted = 3;  // a primitive's own triangle, or line or point
-  if (const Shader* gs = _stages[GEOMETRY].shader) glGetProgramiv(gs->_glProgram, GL_GEOMETRY_VERTICES_OUT, &emitted);
-  const uint32_t trianglesPerPrimitive = uint32_t(std::max(GLint(1), emitted - 2));  // a strip of `emitted`
+  if (const Shader* gs = _stages[GEOMETRY].shader) {
+    glGetProgramiv(gs->_glProgram, GL_GEOMETRY_VERTICES_OUT, &emitted);
+  }
+  // What the geometry shader emits is a strip of at most `emitted` vertices.
+  const uint32_t trianglesPerPrimitive = uint32_t(std::max(GLint(1), emitted - 2));
   return std::max(1u, TRIANGLES_PER_RUN / trianglesPerPrimitive) * verticesPerPrimitive;
 }
 
@@ -166,8 +169,8 @@ void DeviceContext::DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_
   const GLenum mode = GlTopology(_topology);
   const uint32_t run = indexCount > TRIANGLES_PER_RUN / 4 ? RunLength() : 0;
   DrawInRuns(_sceneFences.get(), indexCount, run, [&](uint32_t first, uint32_t count) {
-    glDrawElementsBaseVertex(mode, GLsizei(count), indexType, reinterpret_cast<const void*>(offset + uintptr_t(first) * indexBytes),
-                             baseVertex);
+    const auto* indices = reinterpret_cast<const void*>(offset + uintptr_t(first) * indexBytes);
+    glDrawElementsBaseVertex(mode, GLsizei(count), indexType, indices, baseVertex);
   });
   if (!_passObservers.empty()) {
     PassWrites writes{.shader = _stages[PIXEL].shader, .topology = _topology, .elements = indexCount};
