@@ -8,16 +8,18 @@
 
 namespace kelv {
 
-inline std::string FramePath(const std::string& dir, int64_t index) {
+// DIR/frame_NNNNN.EXTENSION
+inline std::string FrameFile(const std::string& dir, int64_t index, const char* extension) {
   char name[48];
-  std::snprintf(name, sizeof name, "/frame_%05lld.png", static_cast<long long>(index));
+  std::snprintf(name, sizeof name, "/frame_%05lld.%s", static_cast<long long>(index), extension);
   return dir + name;
 }
 
+inline std::string FramePath(const std::string& dir, int64_t index) {
+  return FrameFile(dir, index, "png");
+}
 inline std::string SpoolFramePath(const std::string& dir, int64_t index) {
-  char name[48];
-  std::snprintf(name, sizeof name, "/frame_%05lld.rgba", static_cast<long long>(index));
-  return dir + name;
+  return FrameFile(dir, index, "rgba");
 }
 
 }  // namespace kelv

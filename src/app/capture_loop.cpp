@@ -42,8 +42,6 @@ namespace {
 // of pixels in memory at most.
 constexpr int FRAMES_IN_FLIGHT = 3;
 
-double Seconds(int64_t ticks) { return double(ticks) / double(platform::PERFORMANCE_FREQUENCY); }
-
 bool WriteFile(const std::string& path, const void* bytes, size_t size) {
   FILE* file = platform::OpenFile(path, "wb");
   if (!file) return false;
@@ -63,6 +61,11 @@ bool WriteFileWhole(const std::string& path, const void* bytes, size_t size) {
 
 }  // namespace
 
+std::string CaptureDestination(const CommandLine& cl) {
+  if (cl.captureDir.empty()) return cl.captureVideo;
+  return cl.captureVideo.empty() ? cl.captureDir : cl.captureDir + " and " + cl.captureVideo;
+}
+
 // Raw RGBA frames on ffmpeg's standard input, the soundtrack from the capture's start as the
 // second input; the video ends with the frames.
 std::vector<std::string> FfmpegArguments(const CommandLine& cl, uint32_t width, uint32_t height,
@@ -80,7 +83,7 @@ std::vector<std::string> FfmpegArguments(const CommandLine& cl, uint32_t width, 
 }
 
 int64_t FramesToRender(const CommandLine& cl, const DemoEngine& engine) {
-  double endSeconds = Seconds(engine.End());
+  double endSeconds = platform::CounterSeconds(engine.End());
   if (cl.toSeconds >= 0) endSeconds = std::min(endSeconds, cl.toSeconds);
   return int64_t(std::floor(std::max(0.0, endSeconds - cl.fromSeconds) * cl.captureFps)) + 1;
 }
@@ -215,10 +218,12 @@ bool App::RunCapture() {
     // The frame from two ticks ago is done by now: taking it does not wait for the GPU.
     if (chain->PendingReadBacks() == gpu::SwapChain::READ_BACK_SLOTS) ok = passOn();
     const int64_t now = platform::PerformanceCounter();
-    if (showProgress)
-      progress.Update(ProgressText(frame + 1, framesToRender, Seconds(g_DemoEngine->_demoTimer.previous),
-                                 Seconds(now - loopStart)),
-                    Seconds(now));
+    if (showProgress) {
+      const double demoSeconds = platform::CounterSeconds(g_DemoEngine->_demoTimer.previous);
+      progress.Update(
+          ProgressText(frame + 1, framesToRender, demoSeconds, platform::CounterSeconds(now - loopStart)),
+          platform::CounterSeconds(now));
+    }
   }
   while (ok && chain->PendingReadBacks() > 0) ok = passOn();
   progress.End();
@@ -236,12 +241,10 @@ bool App::RunCapture() {
   }
   if (!ok) return false;
   if (span) return platform::StopSignal() == 0;
-  const double seconds = Seconds(platform::PerformanceCounter() - loopStart);
-  const std::string where = pictures && video ? cl.captureDir + " and " + cl.captureVideo
-                            : pictures        ? cl.captureDir
-                                              : cl.captureVideo;
-  std::printf("orvane: %lld frames written to %s in %.2f s (%.2f frames per second)\n", static_cast<long long>(frame),
-              where.c_str(), seconds, seconds > 0 ? double(frame) / seconds : 0.0);
+  const double seconds = platform::CounterSeconds(platform::PerformanceCounter() - loopStart);
+  std::printf("orvane: %lld frames written to %s in %.2f s (%.2f frames per second)\n",
+              static_cast<long long>(frame), CaptureDestination(cl).c_str(), seconds,
+              seconds > 0 ? double(frame) / seconds : 0.0);
   return true;
 }
 

@@ -39,7 +39,7 @@ struct CommandLine {
   int64_t spanFirst = -1;
   int64_t spanEnd = -1;
   std::string spanSpool;
-  bool spanRaw = false;  // --span-raw: the marks are the raw frames, for the parent's video
+  bool spanRaw = false;
 
   std::string statsFile;     // --stats FILE: per-frame CPU times per effect
 

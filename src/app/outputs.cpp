@@ -96,7 +96,7 @@ bool App::CheckOutputs(std::string& error) {
   }
 
   if (_commandLine.Capturing()) {
-    const double endSeconds = double(g_DemoEngine->End()) / double(platform::PERFORMANCE_FREQUENCY);
+    const double endSeconds = platform::CounterSeconds(g_DemoEngine->End());
     if (_commandLine.fromSeconds >= endSeconds) {
       char text[128];
       std::snprintf(text, sizeof text, "--from %g: the demo ends at %g s; nothing would be captured",

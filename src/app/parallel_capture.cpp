@@ -37,8 +37,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-double Seconds(int64_t ticks) { return double(ticks) / double(platform::PERFORMANCE_FREQUENCY); }
-
 std::string Number(double value) {
   char text[64];
   std::snprintf(text, sizeof text, "%.17g", value);
@@ -156,6 +154,7 @@ int App::CaptureJobs() const {
   if (!cl.statsFile.empty()) return serial("--stats times the frames of one process");
   if (_live) return serial("--live tunes the one process that plays");
   const size_t frameBytes = size_t(cl.width) * size_t(cl.height) * 4;
+  const int64_t frames = FramesToRender(cl, *g_DemoEngine);
   int jobs = cl.jobs;
   if (jobs == 0) {
     // What one process holds after start-up, and its frame's targets and read-back copies.
@@ -164,7 +163,7 @@ int App::CaptureJobs() const {
     const uint64_t perJob = held + 32 * frameBytes + (uint64_t(128) << 20);
     jobs = DefaultJobs(platform::AvailableMemoryBytes(), perJob, platform::UsableCores());
   }
-  jobs = int(std::min<int64_t>(jobs, FramesToRender(cl, *g_DemoEngine)));
+  jobs = int(std::min<int64_t>(jobs, frames));
   // Left to decide, a span must render for a few times what its process takes to start, or more
   // processes would cost more than they save (and a short capture would start dozens for nothing).
   if (cl.jobs == 0) {
@@ -178,7 +177,7 @@ int App::CaptureJobs() const {
   if (!cl.captureVideo.empty()) {
     std::error_code error;
     const fs::space_info space = fs::space(fs::temp_directory_path(error), error);
-    const uint64_t needed = uint64_t(FramesToRender(cl, *g_DemoEngine)) * frameBytes;
+    const uint64_t needed = uint64_t(frames) * frameBytes;
     if (error || space.available < needed) {
       if (asked || cl.jobs == 0) {
         std::fprintf(stderr,
@@ -297,9 +296,10 @@ bool App::RunParallelCapture(int jobs) {
     int64_t seen = 0;
     for (size_t s = 0; s < spans.size(); ++s) seen += next[s] - spans[s].first;
     const int64_t now = platform::PerformanceCounter();
-    progress.Update(ProgressText(seen, frames, Seconds(from + ManualCounter::FrameTicks(joined, cl.captureFps)),
-                                 Seconds(now - loopStart)),
-                    Seconds(now));
+    const double demoSeconds =
+        platform::CounterSeconds(from + ManualCounter::FrameTicks(joined, cl.captureFps));
+    progress.Update(ProgressText(seen, frames, demoSeconds, platform::CounterSeconds(now - loopStart)),
+                    platform::CounterSeconds(now));
     if (!moved) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   progress.End();
@@ -356,14 +356,10 @@ bool App::RunParallelCapture(int jobs) {
     }
   }
   if (!ok) return false;
-  const double seconds = Seconds(platform::PerformanceCounter() - loopStart);
-  const bool pictures = !cl.captureDir.empty();
-  const std::string where = pictures && video ? cl.captureDir + " and " + cl.captureVideo
-                            : pictures        ? cl.captureDir
-                                              : cl.captureVideo;
+  const double seconds = platform::CounterSeconds(platform::PerformanceCounter() - loopStart);
   std::printf("orvane: %lld frames written to %s in %.2f s (%.2f frames per second, %zu processes)\n",
-              static_cast<long long>(joined), where.c_str(), seconds, seconds > 0 ? double(joined) / seconds : 0.0,
-              spans.size());
+              static_cast<long long>(joined), CaptureDestination(cl).c_str(), seconds,
+              seconds > 0 ? double(joined) / seconds : 0.0, spans.size());
   return true;
 }
 

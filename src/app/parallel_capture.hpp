@@ -15,6 +15,9 @@ class DemoEngine;
 // The frames the capture will render: --from to --to or the timeline's end.
 int64_t FramesToRender(const CommandLine& cl, const DemoEngine& engine);
 
+// Where a capture's frames go, as its last line names it: its folder, its video, or both.
+std::string CaptureDestination(const CommandLine& cl);
+
 // ffmpeg's command line: raw RGBA frames on its standard input, the soundtrack from --from on.
 std::vector<std::string> FfmpegArguments(const CommandLine& cl, uint32_t width, uint32_t height,
                                          const std::string& soundtrack);

@@ -86,7 +86,6 @@ class DemoEngine {
   // While false, Tick plays its frames without drawing them: every effect's RenderUnseen runs where
   // its Render would. A capture's span plays the frames before its first this way.
   void SetDrawing(bool drawing) { _drawing = drawing; }
-  bool Drawing() const { return _drawing; }
 
   // Null restores the system counter. Set before Start; the source must outlive the engine's use.
   void SetCounterSource(CounterSource* counter);

@@ -105,6 +105,7 @@ struct Shader : DeviceChild {
   uint32_t _glProgram = 0;
   std::vector<ShaderInput> _inputs;
   std::vector<ShaderBinding> _bindings;
+  int32_t _verticesOut = 0;  // a geometry shader's most vertices emitted for one primitive
 };
 struct VertexShader : Shader {};
 struct PixelShader : Shader {};

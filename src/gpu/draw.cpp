@@ -62,12 +62,9 @@ uint32_t DeviceContext::RunLength() const {
     case D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST: verticesPerPrimitive = 3; break;
     default: return 0;
   }
-  GLint emitted = 3;  // a primitive's own triangle, or line or point
-  if (const Shader* gs = _stages[GEOMETRY].shader) {
-    glGetProgramiv(gs->_glProgram, GL_GEOMETRY_VERTICES_OUT, &emitted);
-  }
-  // What the geometry shader emits is a strip of at most `emitted` vertices.
-  const uint32_t trianglesPerPrimitive = uint32_t(std::max(GLint(1), emitted - 2));
+  // A primitive's own triangle (or line or point), or a strip of what the geometry shader emits.
+  const Shader* gs = _stages[GEOMETRY].shader;
+  const uint32_t trianglesPerPrimitive = gs ? uint32_t(std::max(1, gs->_verticesOut - 2)) : 1;
   return std::max(1u, TRIANGLES_PER_RUN / trianglesPerPrimitive) * verticesPerPrimitive;
 }
 

@@ -69,6 +69,8 @@ HResult Device::CreateShader(ShaderStage stage, const void* bytecode, size_t siz
   }
   shader->_stage = stage;
   shader->_glProgram = program;
+  if (stage == ShaderStage::Geometry)
+    glGetProgramiv(program, GL_GEOMETRY_VERTICES_OUT, &shader->_verticesOut);
   shader->_inputs = std::move(container.inputs);
   shader->_bindings = std::move(container.bindings);
   *out = Keep(std::move(shader));

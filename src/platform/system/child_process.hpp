@@ -52,6 +52,8 @@ class ChildProcess {
   int Wait();
 
  private:
+  bool Reap(bool block);
+
   long _process = -1;
   bool _ended = false;
   int _status = -1;

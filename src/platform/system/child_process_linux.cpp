@@ -94,18 +94,22 @@ bool ChildProcess::Start(const std::vector<std::string>& args, std::string& erro
   return true;
 }
 
+// Takes the ended process's status; with block, waits for it to end. False while it runs.
+bool ChildProcess::Reap(bool block) {
+  if (_process <= 0) return true;  // never started: status -1
+  if (_ended) return true;
+  int raw = 0;
+  pid_t waited;
+  do waited = waitpid(pid_t(_process), &raw, block ? 0 : WNOHANG);
+  while (waited < 0 && errno == EINTR && block);
+  if (waited == 0 || (waited < 0 && errno == EINTR)) return false;
+  _ended = true;
+  _status = waited == pid_t(_process) ? StatusOf(raw) : -1;
+  return true;
+}
+
 bool ChildProcess::Exited(int* status) {
-  if (_process <= 0) {
-    *status = -1;
-    return true;
-  }
-  if (!_ended) {
-    int raw = 0;
-    const pid_t waited = waitpid(pid_t(_process), &raw, WNOHANG);
-    if (waited == 0 || (waited < 0 && errno == EINTR)) return false;
-    _ended = true;
-    _status = waited == pid_t(_process) ? StatusOf(raw) : -1;
-  }
+  if (!Reap(false)) return false;
   *status = _status;
   return true;
 }
@@ -115,15 +119,7 @@ void ChildProcess::Stop() {
 }
 
 int ChildProcess::Wait() {
-  if (_process <= 0) return -1;
-  if (!_ended) {
-    int raw = 0;
-    pid_t waited;
-    do waited = waitpid(pid_t(_process), &raw, 0);
-    while (waited < 0 && errno == EINTR);
-    _ended = true;
-    _status = waited == pid_t(_process) ? StatusOf(raw) : -1;
-  }
+  Reap(true);
   return _status;
 }
 

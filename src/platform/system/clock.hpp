@@ -11,6 +11,11 @@ constexpr int64_t PERFORMANCE_FREQUENCY = 1'000'000'000;
 // Nanoseconds of the monotonic clock (CLOCK_MONOTONIC): never goes back, not moved by clock changes.
 int64_t PerformanceCounter();
 
+// A count of the counter's ticks in seconds.
+inline double CounterSeconds(int64_t ticks) {
+  return double(ticks) / double(PERFORMANCE_FREQUENCY);
+}
+
 // The counter calls in the shape the engine was written against; both always succeed.
 bool QueryPerformanceCounter(int64_t* count);
 bool QueryPerformanceFrequency(int64_t* frequency);
